@@ -1,0 +1,37 @@
+// The calculator engine: key dispatch, entry parsing, evaluation of the pending operator and formatting of
+// the value into display cells, clipboard text and lamp pattern. It works on the one CalcState record and
+// talks to its host only through the effects of host.h; it never draws, beeps or copies by itself.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "calc_state.h"
+
+namespace zifferon {
+
+// Glyph k of the glyph strip shows GLYPH_CHARS[k] and sits at x = 6k.
+inline constexpr char GLYPH_CHARS[] = " 0123456789ABCDEF-x,.ro+";
+inline constexpr int GLYPH_COUNT = 24;
+inline constexpr int GLYPH_PITCH = 6;
+inline constexpr char DIGIT_CHARS[] = "0123456789ABCDEF";
+
+// Glyph strip offset for each character code; 0 (blank) for characters without a glyph.
+extern std::array<std::uint16_t, 256> glyphOffsets;
+void buildGlyphOffsets();
+
+// Carries out one key code. Codes outside the key table are ignored without a beep.
+void handleKey(std::uint16_t code);
+
+void beginEntry();
+void parseEntry();
+void evaluatePending();
+void showValue();
+void setDisplayLine(const char* text);  // at most 32 characters
+void showBitPattern();
+
+// Truncates toward zero through a signed 64-bit integer and keeps the low 32 bits.
+std::uint32_t toWord32(double value);
+double fromWord32(std::uint32_t pattern);
+
+}  // namespace zifferon
