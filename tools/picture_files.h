@@ -1,0 +1,31 @@
+// Turns a picture held as palette indices into the bytes of a BMP or ICO file: uncompressed, bottom-up rows
+// padded to four bytes, every header field filled in. It only writes; it draws nothing and reads no files.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace zifferon::tools {
+
+struct Rgb {
+    std::uint8_t r, g, b;
+};
+
+// Palette indices, top row first, as the drawing code thinks of them.
+struct Canvas {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint8_t> index;
+
+    Canvas(int w, int h, std::uint8_t fill) : width(w), height(h), index(static_cast<std::size_t>(w * h), fill) {}
+    std::uint8_t& at(int x, int y) { return index[static_cast<std::size_t>(y * width + x)]; }
+    std::uint8_t at(int x, int y) const { return index[static_cast<std::size_t>(y * width + x)]; }
+};
+
+// bitsPerPixel is 1 or 4; every index in the canvas must lie within the palette.
+std::vector<unsigned char> bmpFile(const Canvas& picture, int bitsPerPixel, const std::vector<Rgb>& palette);
+
+// One 4-bit image with its AND mask; a non-zero entry in transparent makes that pixel show the screen.
+std::vector<unsigned char> icoFile(const Canvas& picture, const Canvas& transparent, const std::vector<Rgb>& palette);
+
+}  // namespace zifferon::tools
