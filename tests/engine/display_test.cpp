@@ -122,20 +122,17 @@ TEST_F(EngineTest, DisplayLineDropsOneLeadingBlankFromClipText) {
 }
 
 TEST_F(EngineTest, NumbersUseAPointWhateverTheLocale) {
-    // Any installed locale whose decimal point is not '.' will do; without one there is nothing to show.
-    const char* candidates[] = {"de_DE.UTF-8", "fr_FR.UTF-8", "de_DE", "ru_RU.UTF-8"};
-    const char* chosen = nullptr;
-    for (const char* name : candidates) {
-        if (std::setlocale(LC_NUMERIC, name)) {
-            chosen = name;
-            break;
-        }
-    }
-    if (!chosen) GTEST_SKIP() << "no locale with a decimal comma is installed";
+    // The build compiles this locale into the test's LOCPATH; its decimal point is a comma.
+    ASSERT_NE(std::setlocale(LC_ALL, "de_DE.UTF-8"), nullptr);
     calc.current = 1234.5;
     showValue();
-    std::setlocale(LC_NUMERIC, "C");
-    EXPECT_STREQ(calc.clipText.data(), "1,234.5") << chosen;
+    const std::string fixed = calc.clipText.data();
+    calc.current = 1.5E-20;
+    showValue();
+    const std::string exponent = calc.clipText.data();
+    std::setlocale(LC_ALL, "C");
+    EXPECT_EQ(fixed, "1,234.5");
+    EXPECT_EQ(exponent, "1.5E-20");
 }
 
 }  // namespace
