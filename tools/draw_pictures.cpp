@@ -15,8 +15,6 @@
 namespace zifferon::tools {
 namespace {
 
-// ---- Face ----
-
 enum FaceColour : std::uint8_t { BLACK, RED, DARK_GREY, TAN, LIGHT_GREY, BLUE, WHITE };
 
 const std::vector<Rgb> FACE_PALETTE = {
@@ -153,8 +151,6 @@ Canvas drawFace() {
     return c;
 }
 
-// ---- Glyph strip and lamps ----
-
 constexpr std::string_view GLYPH_ORDER = " 0123456789ABCDEF-x,.ro+";
 
 Canvas drawGlyphStrip() {
@@ -190,8 +186,6 @@ Canvas drawLamps() {
     fill(c, 1, 0, 1, 4, S_YELLOW);
     return c;
 }
-
-// ---- Icon ----
 
 // A navy calculator with a white display and four rows of keys, a dotted shadow to the lower right.
 // . transparent  N navy  W white  g dark green  L light grey  r dark red  b blue
@@ -260,8 +254,6 @@ std::vector<unsigned char> drawIcon() {
     }
     return icoFile(colours, transparent, STANDARD_PALETTE);
 }
-
-// ---- Output ----
 
 bool writeFile(const std::string& path, const std::vector<unsigned char>& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);

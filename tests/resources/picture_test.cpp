@@ -2,10 +2,13 @@
 // icon's outline: decoded pixels compared exactly.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstdlib>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "bmp_reader.h"
@@ -35,8 +38,6 @@ Image decoded(const EmbeddedFile& file) {
     EXPECT_TRUE(decodeBmp(file.data, file.size, image));
     return image;
 }
-
-// ---- Face ----
 
 class FaceTest : public testing::Test {
 protected:
@@ -271,8 +272,6 @@ TEST_F(FaceTest, LettersLookTheSameOnEveryKey) {
     }
 }
 
-// ---- Glyph strip ----
-
 class GlyphStripTest : public testing::Test {
 protected:
     void SetUp() override {
@@ -352,8 +351,6 @@ TEST_F(GlyphStripTest, NoTwoGlyphsAlike) {
     for (const char c : std::string_view(GLYPH_CHARS)) EXPECT_TRUE(seen.insert(rows(c)).second) << c;
 }
 
-// ---- Lamps ----
-
 TEST(LampsTest, OffAndOnColumns) {
     const Image lamps = decoded(LAMPS_BMP);
     ASSERT_EQ(lamps.width, 2);
@@ -365,8 +362,6 @@ TEST(LampsTest, OffAndOnColumns) {
         EXPECT_EQ(pixel(lamps, 1, y), ON[y]) << "on lamp row " << y;
     }
 }
-
-// ---- Icon ----
 
 // The calculator's body is x 5-25, y 2-28 (corners cut); its shadow reaches x 27 and y 30.
 TEST(IconTest, TransparentOutsideTheCalculator) {
