@@ -1,0 +1,29 @@
+#include "clipboard_export.h"
+
+#include <array>
+
+#include "calc_state.h"
+
+namespace zifferon {
+
+namespace {
+
+ClipboardSink clipboardSink = nullptr;
+// The block handed to the backend: always 33 bytes, the text and zeros behind it.
+std::array<char, CLIP_SIZE> clipboardBlock{};
+
+}  // namespace
+
+void installClipboard(ClipboardSink sink) { clipboardSink = sink; }
+
+void copyToClipboard() {
+    clipboardBlock.fill('\0');
+    std::size_t length = 0;
+    while (length < CLIP_SIZE - 1 && calc.clipText[length] != '\0') {
+        clipboardBlock[length] = calc.clipText[length];
+        ++length;
+    }
+    if (clipboardSink) clipboardSink(clipboardBlock.data(), length);
+}
+
+}  // namespace zifferon

@@ -1,0 +1,18 @@
+// The copy key's platform-free half: takes calc.clipText (at most 32 characters) and hands it to the
+// clipboard of whichever backend installed one. Owning the system clipboard and answering other programs
+// is the backend's work.
+#pragma once
+
+#include <cstddef>
+
+namespace zifferon {
+
+// Called with the text and its length; the text stays valid until the next copy.
+using ClipboardSink = void (*)(const char* text, std::size_t length);
+
+void installClipboard(ClipboardSink sink);
+
+// Carries out the engine's export request: the text of calc.clipText up to its NUL, at most 32 characters.
+void copyToClipboard();
+
+}  // namespace zifferon

@@ -1,0 +1,18 @@
+#include "keypad.h"
+
+#include <algorithm>
+
+#include "engine.h"
+
+namespace zifferon {
+
+std::uint8_t keyAt(std::int16_t x, std::int16_t y) {
+    // C++ division truncates toward zero, so x 0 and 1 give (x - 2) / 24 == 0 without clamping.
+    const int column = std::clamp((x - 2) / 24, 0, KEYPAD_COLUMNS - 1);
+    const int row = std::clamp((y - 1) / 16, 0, KEYPAD_ROWS - 1);
+    return KEYMAP[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)];
+}
+
+void hitTestKey(std::int16_t x, std::int16_t y) { handleKey(keyAt(x, y)); }
+
+}  // namespace zifferon
