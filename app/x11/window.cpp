@@ -1,0 +1,370 @@
+// The X11 program: start-up, the one top-level window and the event loop. It carries out the engine's
+// effects (bell, repaint mark, clipboard) and turns key and button presses into key codes; what the codes
+// do and what a paint draws belong to the engine and the platform-free shell.
+#include <X11/XKBlib.h>
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xresource.h>
+#include <X11/Xutil.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <bit>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "bmp_reader.h"
+#include "calc_state.h"
+#include "clipboard_export.h"
+#include "embedded_resources.h"
+#include "engine.h"
+#include "host.h"
+#include "keypad.h"
+#include "paint.h"
+#include "placement.h"
+#include "x11/clipboard.h"
+#include "x11/key_events.h"
+
+namespace zifferon {
+
+namespace {
+
+enum AtomIndex { WM_PROTOCOLS, WM_DELETE_WINDOW, NET_WM_NAME, UTF8_STRING, NET_WM_PID, NET_WM_ICON, NET_WM_STATE,
+                 NET_WM_STATE_ABOVE, MOTIF_WM_HINTS, NET_REQUEST_FRAME_EXTENTS, NET_FRAME_EXTENTS,
+                 NET_SUPPORTING_WM_CHECK, ATOM_COUNT };
+const char* const ATOM_NAMES[ATOM_COUNT] = {"WM_PROTOCOLS", "WM_DELETE_WINDOW", "_NET_WM_NAME", "UTF8_STRING",
+                                            "_NET_WM_PID", "_NET_WM_ICON", "_NET_WM_STATE", "_NET_WM_STATE_ABOVE",
+                                            "_MOTIF_WM_HINTS", "_NET_REQUEST_FRAME_EXTENTS", "_NET_FRAME_EXTENTS",
+                                            "_NET_SUPPORTING_WM_CHECK"};
+
+constexpr char TITLE[] = "Zifferon";
+constexpr auto FRAME_EXTENTS_WAIT = std::chrono::milliseconds(200);
+
+Display* display = nullptr;
+Window mainWindow = None;
+Atom atoms[ATOM_COUNT];
+int scale = 1;
+XImage* screenImage = nullptr;  // the window's picture in the screen's pixel format, made once
+Canvas canvas;
+bool marked = false;
+bool running = true;
+Time lastInputTime = CurrentTime;  // the clipboard is owned from the press that asked for the copy
+bool requestFailed = false;
+
+struct Channel {
+    int shift;
+    int width;
+};
+Channel red, green, blue;
+
+Channel channelOf(unsigned long mask) {
+    return {std::countr_zero(mask), std::popcount(mask)};
+}
+
+unsigned long place(unsigned int component, Channel channel) {
+    const unsigned long value = channel.width >= 8 ? static_cast<unsigned long>(component) << (channel.width - 8)
+                                                   : component >> (8 - channel.width);
+    return value << channel.shift;
+}
+
+unsigned long screenPixel(std::uint32_t rgb) {
+    return place(rgb >> 16 & 0xFF, red) | place(rgb >> 8 & 0xFF, green) | place(rgb & 0xFF, blue);
+}
+
+int ignoreError(Display*, XErrorEvent*) {
+    requestFailed = true;
+    return 0;
+}
+
+// A lost connection (the server ended or killed us) ends the program quietly with code 1.
+int connectionLost(Display*) { _exit(1); }
+
+int failStart(const char* what) {
+    std::fprintf(stderr, "zifferon: %s\n", what);
+    return 1;
+}
+
+void sendPixels() {
+    paintWindow(canvas);
+    const int width = FACE_WIDTH * scale;
+    for (int y = 0; y < FACE_HEIGHT * scale; ++y) {
+        const std::uint32_t* faceRow = &canvas.pixels[static_cast<std::size_t>(y / scale * FACE_WIDTH)];
+        char* line = screenImage->data + static_cast<std::ptrdiff_t>(y) * screenImage->bytes_per_line;
+        if (screenImage->bits_per_pixel == 32 && screenImage->byte_order == LSBFirst) {
+            auto* out = reinterpret_cast<std::uint32_t*>(line);
+            for (int x = 0; x < width; ++x) out[x] = static_cast<std::uint32_t>(screenPixel(faceRow[x / scale]));
+        } else {
+            for (int x = 0; x < width; ++x) XPutPixel(screenImage, x, y, screenPixel(faceRow[x / scale]));
+        }
+    }
+    XPutImage(display, mainWindow, DefaultGC(display, DefaultScreen(display)), screenImage, 0, 0, 0, 0,
+              static_cast<unsigned>(width), static_cast<unsigned>(FACE_HEIGHT * scale));
+}
+
+void beep() {
+    if (!XkbBell(display, mainWindow, 0, None)) XBell(display, 0);
+    XFlush(display);
+}
+
+void markForPaint() { marked = true; }
+
+void handOverToClipboard(const char* text, std::size_t length) { ownClipboard(text, length, lastInputTime); }
+
+// The desktop's dots per inch from Xft.dpi in the server's resources, 96 when there is none.
+int desktopDpi() {
+    const char* resources = XResourceManagerString(display);
+    if (!resources) return 96;
+    XrmInitialize();
+    XrmDatabase database = XrmGetStringDatabase(resources);
+    int dpi = 96;
+    char* type = nullptr;
+    XrmValue value;
+    if (XrmGetResource(database, "Xft.dpi", "Xft.Dpi", &type, &value) && value.addr) {
+        const double read = std::strtod(value.addr, nullptr);
+        if (read >= 1 && read < 10000) dpi = static_cast<int>(read);  // a fraction of a dot is dropped
+    }
+    XrmDestroyDatabase(database);
+    return dpi;
+}
+
+bool windowManagerRuns() {
+    Atom type;
+    int format;
+    unsigned long count, after;
+    unsigned char* data = nullptr;
+    const Window root = DefaultRootWindow(display);
+    const bool found = XGetWindowProperty(display, root, atoms[NET_SUPPORTING_WM_CHECK], 0, 1, False, XA_WINDOW,
+                                          &type, &format, &count, &after, &data) == Success &&
+                       type == XA_WINDOW && count == 1;
+    if (data) XFree(data);
+    return found;
+}
+
+struct FrameExtents {
+    long left = 0, right = 0, top = 0, bottom = 0;
+};
+
+// Asks the window manager what frame it will put around the window and waits for the answer for at most
+// 200 ms; without a window manager, or without an answer, there is no frame.
+FrameExtents frameExtents() {
+    FrameExtents frame;
+    if (!windowManagerRuns()) return frame;
+    XEvent request{};
+    request.xclient.type = ClientMessage;
+    request.xclient.window = mainWindow;
+    request.xclient.message_type = atoms[NET_REQUEST_FRAME_EXTENTS];
+    request.xclient.format = 32;
+    XSendEvent(display, DefaultRootWindow(display), False, SubstructureNotifyMask | SubstructureRedirectMask,
+               &request);
+    XFlush(display);
+
+    const auto deadline = std::chrono::steady_clock::now() + FRAME_EXTENTS_WAIT;
+    for (;;) {
+        XEvent event;
+        if (XCheckTypedWindowEvent(display, mainWindow, PropertyNotify, &event)) {
+            if (event.xproperty.atom != atoms[NET_FRAME_EXTENTS]) continue;
+            Atom type;
+            int format;
+            unsigned long count, after;
+            unsigned char* data = nullptr;
+            if (XGetWindowProperty(display, mainWindow, atoms[NET_FRAME_EXTENTS], 0, 4, False, XA_CARDINAL, &type,
+                                   &format, &count, &after, &data) == Success &&
+                type == XA_CARDINAL && format == 32 && count == 4) {
+                const auto* values = reinterpret_cast<const long*>(data);
+                frame = {values[0], values[1], values[2], values[3]};
+            }
+            if (data) XFree(data);
+            return frame;
+        }
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline -
+                                                                                 std::chrono::steady_clock::now());
+        if (left.count() <= 0) return frame;
+        pollfd connection{ConnectionNumber(display), POLLIN, 0};
+        poll(&connection, 1, static_cast<int>(left.count()) + 1);
+    }
+}
+
+void setAtomProperty(Atom property, Atom type, const void* data, int count, int format = 32) {
+    XChangeProperty(display, mainWindow, property, type, format, PropModeReplace,
+                    static_cast<const unsigned char*>(data), count);
+}
+
+// Title, class, size, protocols, decorations, stacking and icon: everything the window manager reads at map.
+void describeWindow(int width, int height) {
+    XTextProperty title;
+    char* titleText = const_cast<char*>(TITLE);
+    XStringListToTextProperty(&titleText, 1, &title);
+    XSizeHints* size = XAllocSizeHints();
+    size->flags = PMinSize | PMaxSize;
+    size->min_width = size->max_width = width;
+    size->min_height = size->max_height = height;
+    XWMHints* hints = XAllocWMHints();
+    hints->flags = InputHint | StateHint;
+    hints->input = True;
+    hints->initial_state = NormalState;
+    XClassHint* names = XAllocClassHint();
+    names->res_name = const_cast<char*>("zifferon");
+    names->res_class = const_cast<char*>(TITLE);
+    XSetWMProperties(display, mainWindow, &title, &title, nullptr, 0, size, hints, names);
+    XFree(names);
+    XFree(hints);
+    XFree(size);
+    XFree(title.value);
+
+    setAtomProperty(atoms[NET_WM_NAME], atoms[UTF8_STRING], TITLE, static_cast<int>(std::strlen(TITLE)), 8);
+    const long pid = getpid();
+    setAtomProperty(atoms[NET_WM_PID], XA_CARDINAL, &pid, 1);
+    XSetWMProtocols(display, mainWindow, &atoms[WM_DELETE_WINDOW], 1);
+    // flags (functions, decorations), functions (move, minimise, close), decorations (border, title, menu,
+    // minimise), input mode, status: no resize and no maximise.
+    const long motif[5] = {1 | 2, 4 | 8 | 32, 2 | 8 | 16 | 32, 0, 0};
+    setAtomProperty(atoms[MOTIF_WM_HINTS], atoms[MOTIF_WM_HINTS], motif, 5);
+    setAtomProperty(atoms[NET_WM_STATE], XA_ATOM, &atoms[NET_WM_STATE_ABOVE], 1);
+}
+
+// The 32 x 32 icon as ARGB, its masked pixels transparent. Made once at start-up.
+void setIcon() {
+    Image icon;
+    if (!decodeIco(ICON_ICO.data, ICON_ICO.size, icon) || icon.width != 32 || icon.height != 32) return;
+    static long data[2 + 32 * 32];
+    data[0] = 32;
+    data[1] = 32;
+    for (std::size_t i = 0; i < 32 * 32; ++i) data[2 + i] = static_cast<long>(icon.pixels[i]);
+    setAtomProperty(atoms[NET_WM_ICON], XA_CARDINAL, data, 2 + 32 * 32);
+}
+
+// Centres the frame the window manager will draw, as the window's outer rectangle, before the window is
+// shown; the position goes into the size hints so that the window manager keeps it.
+void placeWindow(int width, int height) {
+    const FrameExtents frame = frameExtents();
+    const int screen = DefaultScreen(display);
+    const WindowPosition position = centreWindow(static_cast<std::int16_t>(width + frame.left + frame.right),
+                                                 static_cast<std::int16_t>(height + frame.top + frame.bottom),
+                                                 static_cast<std::int16_t>(DisplayWidth(display, screen)),
+                                                 static_cast<std::int16_t>(DisplayHeight(display, screen)));
+    XSizeHints* size = XAllocSizeHints();
+    size->flags = PMinSize | PMaxSize | PPosition | USPosition | PWinGravity;
+    size->x = position.x;
+    size->y = position.y;
+    size->min_width = size->max_width = width;
+    size->min_height = size->max_height = height;
+    size->win_gravity = NorthWestGravity;  // (x, y) is the frame's top-left corner
+    XSetWMNormalHints(display, mainWindow, size);
+    XFree(size);
+    if (position.moved) XMoveWindow(display, mainWindow, position.x, position.y);
+}
+
+void handleEvent(XEvent& event) {
+    if (handleClipboardEvent(event)) return;
+    switch (event.type) {
+    case Expose:
+        marked = true;
+        break;
+    case KeyPress: {
+        lastInputTime = event.xkey.time;
+        char characters[8];
+        KeySym keysym = NoSymbol;
+        XLookupString(&event.xkey, characters, sizeof characters, &keysym, nullptr);
+        const int code = translateKey(keysym, event.xkey.state);
+        if (code != NO_KEY) handleKey(static_cast<std::uint16_t>(code));
+        break;
+    }
+    case ButtonPress:
+        // Left and right work keys alike; the middle button and the wheel (4 to 7) do nothing.
+        if (event.xbutton.button != Button1 && event.xbutton.button != Button3) break;
+        lastInputTime = event.xbutton.time;
+        hitTestKey(static_cast<std::int16_t>(event.xbutton.x / scale), static_cast<std::int16_t>(event.xbutton.y / scale));
+        break;
+    case MappingNotify:
+        XRefreshKeyboardMapping(&event.xmapping);
+        break;
+    case ClientMessage:
+        if (event.xclient.message_type == atoms[WM_PROTOCOLS] &&
+            static_cast<Atom>(event.xclient.data.l[0]) == atoms[WM_DELETE_WINDOW]) {
+            running = false;
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+int run() {
+    XSetErrorHandler(ignoreError);
+    XSetIOErrorHandler(connectionLost);
+    display = XOpenDisplay(nullptr);
+    if (!display) {
+        char message[300];
+        std::snprintf(message, sizeof message, "cannot open display \"%s\"", XDisplayName(nullptr));
+        return failStart(message);
+    }
+    const int screen = DefaultScreen(display);
+    Visual* visual = DefaultVisual(display, screen);
+    if (visual->c_class != TrueColor) return failStart("the screen is not TrueColor, which the face needs");
+    red = channelOf(visual->red_mask);
+    green = channelOf(visual->green_mask);
+    blue = channelOf(visual->blue_mask);
+    XInternAtoms(display, const_cast<char**>(ATOM_NAMES), ATOM_COUNT, False, atoms);
+
+    scale = faceScale(desktopDpi(), FACE_WIDTH, FACE_HEIGHT, DisplayWidth(display, screen),
+                      DisplayHeight(display, screen));
+    const int width = FACE_WIDTH * scale, height = FACE_HEIGHT * scale;
+
+    // Created hidden at (0, 0); no background, since every paint covers the whole window.
+    XSetWindowAttributes attributes{};
+    attributes.background_pixmap = None;
+    attributes.border_pixel = 0;
+    attributes.event_mask = ExposureMask | KeyPressMask | ButtonPressMask | PropertyChangeMask;
+    mainWindow = XCreateWindow(display, RootWindow(display, screen), 0, 0, static_cast<unsigned>(width),
+                               static_cast<unsigned>(height), 0, DefaultDepth(display, screen), InputOutput, visual,
+                               CWBackPixmap | CWBorderPixel | CWEventMask, &attributes);
+    const int depth = DefaultDepth(display, screen);
+    const int bitsPerPixel = depth > 16 ? 32 : depth > 8 ? 16 : 8;
+    char* pixels = static_cast<char*>(std::calloc(static_cast<std::size_t>(width) * height, bitsPerPixel / 8));
+    screenImage = pixels ? XCreateImage(display, visual, static_cast<unsigned>(depth), ZPixmap, 0, pixels,
+                                        static_cast<unsigned>(width), static_cast<unsigned>(height), bitsPerPixel, 0)
+                         : nullptr;
+    XSync(display, False);
+    if (requestFailed || mainWindow == None) return failStart("cannot create the window");
+    if (!screenImage) return failStart("cannot make the window's picture");
+
+    describeWindow(width, height);
+    setIcon();
+    loadPictures();
+    buildGlyphOffsets();
+    installHost(HostEffects{.beep = beep, .repaint = markForPaint, .exportClipboard = copyToClipboard});
+    initClipboard(display, mainWindow);
+    installClipboard(handOverToClipboard);
+    placeWindow(width, height);
+    XMapWindow(display, mainWindow);
+
+    // Everything already queued is handled before one paint, so a burst of keys costs one picture.
+    while (running) {
+        XEvent event;
+        XNextEvent(display, &event);
+        handleEvent(event);
+        while (running && XPending(display)) {
+            XNextEvent(display, &event);
+            handleEvent(event);
+        }
+        if (running && marked) {
+            marked = false;
+            sendPixels();
+        }
+    }
+
+    handOverClipboard();
+    XDestroyImage(screenImage);
+    XDestroyWindow(display, mainWindow);
+    XCloseDisplay(display);
+    return 0;
+}
+
+}  // namespace
+
+}  // namespace zifferon
+
+// The command line is ignored.
+int main() { return zifferon::run(); }
