@@ -1,0 +1,74 @@
+// Key presses as (keysym, modifier state) and the one character code each gives, or none.
+#include <gtest/gtest.h>
+
+#include <X11/X.h>
+#include <X11/keysym.h>
+
+#include "x11/key_events.h"
+
+namespace zifferon {
+namespace {
+
+struct KeyPressCase {
+    const char* name;
+    unsigned long keysym;
+    unsigned int state;
+    int code;
+};
+
+constexpr unsigned int NUM_LOCK = Mod2Mask, ALT_GR = Mod5Mask;
+
+const KeyPressCase KEY_PRESSES[] = {
+    /* name                     keysym             state                  code */
+    {"Digit",                   XK_7,              0,                     '7'},
+    {"ShiftedSymbol",           XK_asterisk,       ShiftMask,             '*'},
+    {"UpperCaseLetter",         XK_D,              ShiftMask,             'D'},
+    {"LowerCaseLetter",         XK_f,              0,                     'f'},
+    {"CapsLockLetter",          XK_H,              LockMask,              'H'},
+    {"Tilde",                   XK_asciitilde,     ShiftMask,             '~'},
+    {"Space",                   XK_space,          0,                     ' '},
+    {"Latin1Letter",            XK_udiaeresis,     0,                     0xFC},
+    {"Latin1Sign",              XK_section,        ShiftMask,             0xA7},
+    {"UnicodeKeysymInLatin1",   0x010000E9,        0,                     0xE9},
+    {"KeypadDigitWithNumLock",  XK_KP_5,           NUM_LOCK,              '5'},
+    {"KeypadOperator",          XK_KP_Add,         0,                     '+'},
+    {"KeypadPoint",             XK_KP_Decimal,     NUM_LOCK,              '.'},
+    {"KeypadDivide",            XK_KP_Divide,      0,                     '/'},
+    {"KeypadCursorWithoutNum",  XK_KP_Home,        0,                     NO_KEY},
+    {"BackSpace",               XK_BackSpace,      0,                     8},
+    {"CtrlBackSpace",           XK_BackSpace,      ControlMask,           0x7F},
+    {"Return",                  XK_Return,         0,                     13},
+    {"CtrlReturn",              XK_Return,         ControlMask,           10},
+    {"KeypadEnter",             XK_KP_Enter,       NUM_LOCK,              13},
+    {"CtrlKeypadEnter",         XK_KP_Enter,       ControlMask,           10},
+    {"Escape",                  XK_Escape,         0,                     27},
+    {"Tab",                     XK_Tab,            0,                     9},
+    {"ShiftTab",                XK_ISO_Left_Tab,   ShiftMask,             9},
+    {"CtrlA",                   XK_a,              ControlMask,           1},
+    {"CtrlShiftZ",              XK_Z,              ControlMask | ShiftMask, 26},
+    {"CtrlHIsBackSpace",        XK_h,              ControlMask,           8},
+    {"CtrlDigitIsNothing",      XK_1,              ControlMask,           NO_KEY},
+    {"AltLetterIsNothing",      XK_d,              Mod1Mask,              NO_KEY},
+    {"AltBackSpaceIsNothing",   XK_BackSpace,      Mod1Mask,              NO_KEY},
+    {"AltGrCharacterIsKept",    XK_at,             ALT_GR,                '@'},
+    {"AltGrBarIsKept",          XK_bar,            ALT_GR,                '|'},
+    {"LeftArrow",               XK_Left,           0,                     NO_KEY},
+    {"FunctionKey",             XK_F1,             0,                     NO_KEY},
+    {"Delete",                  XK_Delete,         0,                     NO_KEY},
+    {"ShiftAlone",              XK_Shift_L,        0,                     NO_KEY},
+    {"NoSymbol",                NoSymbol,          0,                     NO_KEY},
+    {"NonLatin1Letter",         XK_Cyrillic_a,     0,                     NO_KEY},
+    {"UnicodeBeyondLatin1",     0x01000101,        0,                     NO_KEY},
+};
+
+class KeyPressTest : public ::testing::TestWithParam<KeyPressCase> {};
+
+TEST_P(KeyPressTest, GivesItsCharacterCode) {
+    EXPECT_EQ(translateKey(GetParam().keysym, GetParam().state), GetParam().code);
+}
+
+INSTANTIATE_TEST_SUITE_P(KeyEvents, KeyPressTest, ::testing::ValuesIn(KEY_PRESSES),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace zifferon

@@ -1,0 +1,109 @@
+// Paints compared pixel for pixel with the picture the face description gives, and what painting does to
+// the clipboard text.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "reference_face.h"
+#include "shell_fixture.h"
+
+namespace zifferon::testing {
+namespace {
+
+struct GoldenPaint {
+    const char* name;
+    std::function<void()> setUp;  // keys typed or state set before the paint
+    std::function<reference::Picture()> expected;
+};
+
+void typed(const char* keys) {
+    for (const char* key = keys; *key; ++key) handleKey(static_cast<unsigned char>(*key));
+}
+
+void cells(std::array<std::uint8_t, DISPLAY_CELLS> offsets) { calc.displayCells = offsets; }
+
+void lamps(std::uint32_t pattern) {
+    calc.showBits = 1;
+    calc.bitPattern = pattern;
+}
+
+const GoldenPaint GOLDEN_PAINTS[] = {
+    {"StartUpShowsTheBlankDisplay", [] {}, [] { return reference::face(); }},
+    {"DecimalLineWithGroups", [] { typed("12345678901="); }, [] { return reference::withLine(" 12,345,678,901"); }},
+    {"NegativeDecimalLine", [] { typed("1234.5_"); }, [] { return reference::withLine("       -1,234.5"); }},
+    {"HexadecimalLine", [] { typed("H ff*2="); }, [] { return reference::withLine("          0x1FE"); }},
+    {"HexadecimalLineWithGroups", [] { typed("H 1234abcd"); }, [] { return reference::withLine("    0x1234,ABCD"); }},
+    {"CellsHoldingROAndPlus",
+     [] { cells({126, 132, 138, 0, 0, 0, 0, 0, 0, 0, 0, 0, 138, 132, 126}); },
+     [] { return reference::withCells({126, 132, 138, 0, 0, 0, 0, 0, 0, 0, 0, 0, 138, 132, 126}); }},
+    {"EveryGlyphInTurn",
+     [] { cells({6, 12, 18, 24, 30, 36, 42, 48, 54, 60, 66, 72, 78, 84, 90}); },
+     [] { return reference::withCells({6, 12, 18, 24, 30, 36, 42, 48, 54, 60, 66, 72, 78, 84, 90}); }},
+    {"LastGlyphsInTurn",
+     [] { cells({96, 102, 108, 114, 120, 126, 132, 138, 0, 6, 0, 6, 0, 6, 0}); },
+     [] { return reference::withCells({96, 102, 108, 114, 120, 126, 132, 138, 0, 6, 0, 6, 0, 6, 0}); }},
+    {"LampsForZero", [] { typed("B"); }, [] { return reference::withLamps(0); }},
+    {"LampsForBits31And0", [] { lamps(0x80000001u); }, [] { return reference::withLamps(0x80000001u); }},
+    {"LampsForAlternatingNibbles", [] { typed("H f0a5c3e1B"); }, [] { return reference::withLamps(0xF0A5C3E1u); }},
+    // The face is copied whole on every paint: lamps painted after glyphs leave no glyph behind.
+    {"LampsOverAnEarlierLine", [] { typed("H 77777777"); lamps(1); },
+     [] { return reference::withLamps(1); }},
+};
+
+class GoldenPaintTest : public ShellTest, public ::testing::WithParamInterface<GoldenPaint> {};
+
+TEST_P(GoldenPaintTest, MatchesTheFaceDescription) {
+    // Whatever the canvas held before, the paint covers all of it.
+    canvas.pixels.fill(0xABCDEF);
+    GetParam().setUp();
+    paintWindow(canvas);
+    const reference::Picture expected = GetParam().expected();
+    EXPECT_EQ(reference::difference(expected, canvas.pixels.data(), FACE_WIDTH, FACE_HEIGHT), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Paint, GoldenPaintTest, ::testing::ValuesIn(GOLDEN_PAINTS),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+using PaintClipTextTest = ShellTest;
+
+TEST_F(PaintClipTextTest, LampsWriteTheirDigitsMostSignificantFirst) {
+    struct Case {
+        std::uint32_t pattern;
+        std::string text;
+    };
+    const Case cases[] = {
+        {0, std::string(32, '0')},
+        {0x80000001u, "1" + std::string(30, '0') + "1"},
+        {0xF0000005u, "1111" + std::string(25, '0') + "101"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        calc.clipText.fill('x');  // no NUL anywhere: the paint must write its own
+        lamps(c.pattern);
+        paintWindow(canvas);
+        EXPECT_EQ(std::string(calc.clipText.data()), c.text);
+    }
+}
+
+TEST_F(PaintClipTextTest, GlyphsLeaveTheClipboardText) {
+    typed("12345=");
+    const std::string before = calc.clipText.data();
+    ASSERT_EQ(before, "12,345");
+    paintWindow(canvas);
+    paintGlyphs(canvas);
+    EXPECT_EQ(std::string(calc.clipText.data()), before);
+}
+
+TEST_F(PaintClipTextTest, CopyBeforeTheLampsArePaintedGetsTheEarlierText) {
+    typeAndPaint("12=");
+    typed("BP");  // switch to the lamps and copy before any paint
+    paintWindow(canvas);
+    typed("P");
+    ASSERT_EQ(shellLog.copied.size(), 2u);
+    EXPECT_EQ(shellLog.copied[0], "12");
+    EXPECT_EQ(shellLog.copied[1], std::string(28, '0') + "1100");
+}
+
+}  // namespace
+}  // namespace zifferon::testing

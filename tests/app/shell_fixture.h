@@ -1,0 +1,58 @@
+// A fresh calculator for each shell test, with the pictures loaded and the engine's effects counted.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "calc_state.h"
+#include "clipboard_export.h"
+#include "engine.h"
+#include "host.h"
+#include "paint.h"
+
+namespace zifferon::testing {
+
+struct ShellLog {
+    int beeps = 0;
+    int repaints = 0;
+    std::vector<std::string> copied;  // what each copy handed to the clipboard
+    std::vector<std::size_t> copiedLengths;
+};
+
+inline ShellLog shellLog;
+
+class ShellTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { loadPictures(); }
+    void SetUp() override {
+        resetCalc();
+        buildGlyphOffsets();
+        shellLog = ShellLog{};
+        installHost(HostEffects{
+            .beep = [] { ++shellLog.beeps; },
+            .repaint = [] { ++shellLog.repaints; },
+            .exportClipboard = copyToClipboard,
+        });
+        installClipboard([](const char* text, std::size_t length) {
+            shellLog.copied.emplace_back(text);
+            shellLog.copiedLengths.push_back(length);
+        });
+    }
+    void TearDown() override {
+        installHost(HostEffects{});
+        installClipboard(nullptr);
+    }
+    // Each byte is one key; a paint follows each key that asked for one, as in the window.
+    void typeAndPaint(const std::string& keys) {
+        for (unsigned char key : keys) {
+            const int before = shellLog.repaints;
+            handleKey(key);
+            if (shellLog.repaints != before) paintWindow(canvas);
+        }
+    }
+    Canvas canvas{};
+};
+
+}  // namespace zifferon::testing
