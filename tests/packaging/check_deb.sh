@@ -1,0 +1,134 @@
+#!/bin/sh
+# The .deb as a person gets it, unpacked with dpkg-deb into a scratch folder: exactly the files of an
+# install, owned by root with the right modes, the same as `cmake --install` with a prefix gives; control
+# fields that say what it is; a Depends that names the package of every library the programs link, and
+# nothing else; a menu entry whose program, icon and metainfo are in the package; icons that are the
+# program's icon at each size, sharp; and a zifferon-keys that runs.
+# Usage: check_deb.sh DEB_DIR SCRATCH APP_ID "SIZES" ICON_ICO VERSION BUILD_DIR
+set -eu
+deb_dir=$1
+scratch=$2
+id=$3
+sizes=$4
+icon=$5
+version=$6
+build=$7
+
+set -- "$deb_dir"/*.deb
+deb=$1
+rm -rf "$scratch"
+mkdir -p "$scratch"
+root=$scratch/root
+dpkg-deb -x "$deb" "$root"
+faults=0
+fault() {
+    echo "FAULT: $*"
+    faults=$((faults + 1))
+}
+
+# The files, one line each: path and mode.
+{
+    echo "usr/bin/zifferon 755"
+    echo "usr/bin/zifferon-keys 755"
+    echo "usr/share/applications/$id.desktop 644"
+    echo "usr/share/man/man1/zifferon.1.gz 644"
+    echo "usr/share/man/man1/zifferon-keys.1.gz 644"
+    echo "usr/share/metainfo/$id.metainfo.xml 644"
+    for size in $sizes; do echo "usr/share/icons/hicolor/${size}x${size}/apps/$id.png 644"; done
+} | LC_ALL=C sort >"$scratch/expected"
+(cd "$root" && find . ! -type d -printf '%P %m\n') | LC_ALL=C sort >"$scratch/packaged"
+diff -u "$scratch/expected" "$scratch/packaged" >"$scratch/diff" || fault "the package's files differ:
+$(cat "$scratch/diff")"
+dpkg-deb -c "$deb" | awk '$2 != "root/root" { print }' >"$scratch/owners"
+[ ! -s "$scratch/owners" ] || fault "entries not owned by root:
+$(cat "$scratch/owners")"
+
+# The install rules give the same files under any prefix.
+cmake --install "$build" --prefix "$scratch/prefix" >"$scratch/install.log" 2>&1 || fault "cmake --install failed:
+$(cat "$scratch/install.log")"
+(cd "$scratch/prefix" && find . ! -type d -printf 'usr/%P %m\n') | LC_ALL=C sort >"$scratch/installed"
+diff -u "$scratch/packaged" "$scratch/installed" >"$scratch/diff" || fault "cmake --install --prefix differs from the package:
+$(cat "$scratch/diff")"
+
+# The control fields.
+field() { dpkg-deb -f "$deb" "$1"; }
+check_field() {
+    value=$(field "$1")
+    printf '%s\n' "$value" | grep -qE -- "$2" || fault "field $1 is '$value', expected to match $2"
+}
+check_field Package '^zifferon$'
+check_field Version "^$version(-[0-9]+)?$"
+check_field Architecture "^$(dpkg --print-architecture)$"
+check_field Section '^utils$'
+check_field Maintainer '^[^<]+ <[^@> ]+@[^> ]+>$'
+description=$(field Description)
+[ "$(printf '%s\n' "$description" | head -n 1 | wc -c)" -gt 10 ] || fault "no short description: '$description'"
+[ "$(printf '%s\n' "$description" | wc -l)" -gt 2 ] || fault "no long description: '$description'"
+long_lines=$(printf '%s\n' "$description" | awk 'length > 79')
+[ -z "$long_lines" ] || fault "description lines wider than 79 columns:
+$long_lines"
+
+# Depends: the package that holds each library the two programs link (NEEDED), each once, and no other.
+owner() {
+    for path in "$1" "/usr$1" "${1#/usr}"; do
+        package=$(dpkg-query -S "$path" 2>/dev/null | head -n 1 | cut -d: -f1)
+        [ -z "$package" ] || { echo "$package"; return 0; }
+    done
+    return 1
+}
+for program in zifferon zifferon-keys; do
+    binary=$root/usr/bin/$program
+    for library in $(objdump -p "$binary" | awk '$1 == "NEEDED" { print $2 }'); do
+        path=$(ldd "$binary" | awk -v l="$library" '$1 == l { print $3 }')
+        package=$(owner "$path") || { fault "no installed package holds $library ($path)"; continue; }
+        echo "$package"
+    done
+done >"$scratch/needed.all"
+LC_ALL=C sort -u "$scratch/needed.all" >"$scratch/needed"
+field Depends | tr ',' '\n' | sed 's/^ *//; s/ .*//' | grep . | LC_ALL=C sort >"$scratch/depends"
+diff -u "$scratch/needed" "$scratch/depends" >"$scratch/diff" || fault "Depends ($(field Depends)) is not the linked libraries' packages:
+$(cat "$scratch/diff")"
+[ -s "$scratch/needed" ] || fault "the programs link no library at all: cannot check Depends"
+
+# The menu entry's program, icon and metainfo are the package's own.
+entry=$root/usr/share/applications/$id.desktop
+exec_program=$(sed -n 's/^Exec=\([^ ]*\).*/\1/p' "$entry")
+[ -x "$root/usr/bin/$exec_program" ] || fault "the menu entry starts '$exec_program', which is not in usr/bin"
+icon_name=$(sed -n 's/^Icon=//p' "$entry")
+[ -f "$root/usr/share/icons/hicolor/48x48/apps/$icon_name.png" ] || fault "the menu entry's icon '$icon_name' has no 48 x 48 image"
+grep -qF "<launchable type=\"desktop-id\">$id.desktop</launchable>" "$root/usr/share/metainfo/$id.metainfo.xml" ||
+    fault "the metainfo does not launch $id.desktop"
+
+# The icons. Each pixel as text, transparent pixels all alike, so that two pictures compare as text.
+pixels() { convert "$@" -alpha on -background none -alpha background -depth 8 txt:- | tail -n +2; }
+pixels "$icon" >"$scratch/icon.txt"
+for size in $sizes; do
+    png=$root/usr/share/icons/hicolor/${size}x${size}/apps/$id.png
+    [ -f "$png" ] || continue
+    [ "$(identify -format '%wx%h' "$png")" = "${size}x${size}" ] || fault "$png is $(identify -format '%wx%h' "$png")"
+    if [ $((size % 32)) -eq 0 ]; then
+        # Sharp: every pixel of the icon a uniform square; and each square the icon's pixel.
+        pixels "$png" -sample 32x32 -sample "${size}x${size}" >"$scratch/blocks.txt"
+        pixels "$png" >"$scratch/png.txt"
+        cmp -s "$scratch/blocks.txt" "$scratch/png.txt" || fault "the $size x $size icon is smoothed"
+        pixels "$png" -sample 32x32 >"$scratch/png.txt"
+    elif [ "$size" -eq 48 ]; then
+        # The 32 x 32 picture unscaled in the middle, a clear border around it.
+        border=$(convert "$png" -alpha extract -fill black -draw 'rectangle 8,8 39,39' -format '%[fx:maxima]' info:)
+        [ "$border" = 0 ] || fault "the border of the 48 x 48 icon is not clear"
+        pixels "$png" -crop 32x32+8+8 +repage >"$scratch/png.txt"
+    else
+        fault "no rule for a $size x $size icon"
+        continue
+    fi
+    cmp -s "$scratch/icon.txt" "$scratch/png.txt" || fault "the $size x $size icon is not the program's icon"
+done
+
+# The unpacked driver runs, with keys from the arguments and from standard input.
+got=$("$root/usr/bin/zifferon-keys" 'H ff * 2 =') || fault "zifferon-keys failed"
+[ "$got" = 0x1FE ] || fault "zifferon-keys 'H ff * 2 =' printed '$got', not 0x1FE"
+got=$(printf '2+3*4=' | "$root/usr/bin/zifferon-keys") || fault "zifferon-keys failed on standard input"
+[ "$got" = 20 ] || fault "2+3*4= on standard input printed '$got', not 20"
+
+[ "$faults" -eq 0 ] || exit 1
+echo "$(basename "$deb"), $(stat -c %s "$deb") bytes; Depends: $(field Depends)"

@@ -1,0 +1,35 @@
+#!/bin/sh
+# The man pages: man renders each without a warning, whatis can read its NAME line, and the page of
+# zifferon-keys describes every option the driver itself lists when it refuses one.
+# Usage: check_man_pages.sh ZIFFERON_KEYS MAN_DIR
+set -eu
+keys=$1
+dir=$2
+faults=0
+fault() {
+    echo "FAULT: $*"
+    faults=$((faults + 1))
+}
+
+for page in "$dir/zifferon.1.gz" "$dir/zifferon-keys.1.gz"; do
+    warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -P cat -l "$page" 2>&1 >/dev/null) ||
+        fault "$page: man failed"
+    [ -z "$warnings" ] || fault "$page: man warns:
+$warnings"
+    lexgrog "$page" >/dev/null || fault "$page: whatis cannot read its NAME section"
+done
+
+# The driver names its options in the message for an unknown one: "... (known: --trace, --no-paint, --)".
+if message=$("$keys" --no-such-option 2>&1 </dev/null); then
+    fault "zifferon-keys accepted --no-such-option"
+fi
+known=$(printf '%s\n' "$message" | sed -n 's/.*(known: \(.*\))$/\1/p' | tr -d ,)
+[ -n "$known" ] || fault "cannot read the options from the driver's message: $message"
+for option in $known; do
+    roff=".B $(printf '%s' "$option" | sed 's/-/\\-/g')"
+    gzip -dc "$dir/zifferon-keys.1.gz" | grep -qxF -- "$roff" ||
+        fault "zifferon-keys(1) has no item '$roff' for the option $option"
+done
+
+[ "$faults" -eq 0 ] || exit 1
+echo "man pages render without warnings and describe the options: $known"
