@@ -23,6 +23,13 @@ namespace {
 constexpr int VALUE_LINE_SIZE = 22;    // sign position, up to 20 characters of "%.14G", NUL
 constexpr int GROUPED_LINE_SIZE = 40;
 
+#ifdef _WIN32
+// The Windows program never calls setlocale, so its C library stays in the "C" locale: nothing to switch.
+template <typename... Args>
+void formatC(char* out, std::size_t size, const char* format, Args... args) {
+    std::snprintf(out, size, format, args...);
+}
+#else
 // Number texts are always written with a '.' whatever locale the host has set. newlocale for "C" hands out
 // the C library's built-in locale object, so this costs nothing per key.
 const locale_t C_LOCALE = newlocale(LC_ALL_MASK, "C", locale_t{});
@@ -33,6 +40,7 @@ void formatC(char* out, std::size_t size, const char* format, Args... args) {
     std::snprintf(out, size, format, args...);
     uselocale(previous);
 }
+#endif
 
 bool isDecimalDigit(char c) { return c >= '0' && c <= '9'; }
 bool isHexDigit(char c) { return isDecimalDigit(c) || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f'); }
