@@ -1,11 +1,13 @@
 #!/bin/sh
 # Photographs the calculator's window as it starts: runs PROGRAM on an X display of its own (Xvfb, with no
 # window manager, so the picture is the client area alone), waits for its window and writes the window's
-# picture to OUT as a PNG without dates, so the same window always gives the same file.
-# Usage: window_screenshot.sh PROGRAM OUT
+# picture to OUT as a PNG without dates, so the same window always gives the same file. With WM_CLASS, only
+# a window of that WM class counts.
+# Usage: window_screenshot.sh PROGRAM OUT [WM_CLASS]
 set -eu
 program=$1
 out=$2
+wm_class=${3:-}
 work=$(mktemp -d)
 xvfb_pid=
 app_pid=
@@ -53,6 +55,11 @@ find_window() {
     [ -n "$window" ]
 }
 wait_for 20 "$app_pid" find_window || fail "no window titled Zifferon appeared"
+if [ -n "$wm_class" ]; then
+    # WM_CLASS(STRING) = "instance", "class"
+    xprop -id "$window" WM_CLASS | grep -qF ", \"$wm_class\"" ||
+        fail "the window's WM class is not $wm_class: $(xprop -id "$window" WM_CLASS)"
+fi
 
 # The first paint comes some time after the window is mapped: the picture is taken once two captures in a
 # row agree and show more than one colour (a window not yet painted is one plain colour).

@@ -56,6 +56,7 @@ if [ -z "$entry" ]; then
 else
     desktop-file-validate "$entry" || fault "the installed menu entry does not validate"
     exec_program=$(sed -n 's/^Exec=\([^ ]*\).*/\1/p' "$entry")
+    wm_class=$(sed -n 's/^StartupWMClass=//p' "$entry")
     [ "$(command -v "$exec_program")" = /usr/bin/zifferon ] ||
         fault "the menu entry's Exec=$exec_program is not /usr/bin/zifferon on PATH"
 fi
@@ -67,8 +68,9 @@ done
 got=$(zifferon-keys 'H ff * 2 =') || fault "zifferon-keys from PATH failed"
 [ "$got" = 0x1FE ] || fault "zifferon-keys 'H ff * 2 =' printed '$got', not 0x1FE"
 
-# It starts, and shows the face that the build photographed.
-if sh "$window_screenshot" /usr/bin/zifferon "$scratch/window.png"; then
+# It starts, with a window of the WM class that the menu entry promises, and shows the face that the build
+# photographed.
+if sh "$window_screenshot" /usr/bin/zifferon "$scratch/window.png" "${wm_class:-}"; then
     if [ -n "$screenshot" ]; then
         compare -metric AE "$screenshot" "$scratch/window.png" null: 2>"$scratch/compare.log" ||
             fault "the installed program's window differs from the build's screenshot in $(cat "$scratch/compare.log") pixels"
