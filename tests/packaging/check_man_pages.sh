@@ -1,10 +1,12 @@
 #!/bin/sh
-# The man pages: man renders each without a warning, whatis can read its NAME line, and the page of
-# zifferon-keys describes every option the driver itself lists when it refuses one.
-# Usage: check_man_pages.sh ZIFFERON_KEYS MAN_DIR
+# The man pages: man renders each without a warning, whatis can read its NAME line, the page of
+# zifferon-keys describes every option the driver itself lists when it refuses one, and each page's
+# EXIT STATUS lists the code its program gives for a failed start.
+# Usage: check_man_pages.sh ZIFFERON ZIFFERON_KEYS MAN_DIR
 set -eu
-keys=$1
-dir=$2
+window=$1
+keys=$2
+dir=$3
 faults=0
 fault() {
     echo "FAULT: $*"
@@ -22,6 +24,8 @@ done
 # The driver names its options in the message for an unknown one: "... (known: --trace, --no-paint, --)".
 if message=$("$keys" --no-such-option 2>&1 </dev/null); then
     fault "zifferon-keys accepted --no-such-option"
+else
+    keys_code=$?
 fi
 known=$(printf '%s\n' "$message" | sed -n 's/.*(known: \(.*\))$/\1/p' | tr -d ,)
 [ -n "$known" ] || fault "cannot read the options from the driver's message: $message"
@@ -30,6 +34,16 @@ for option in $known; do
     gzip -dc "$dir/zifferon-keys.1.gz" | grep -qxF -- "$roff" ||
         fault "zifferon-keys(1) has no item '$roff' for the option $option"
 done
+
+# documents PAGE CODE: the page's EXIT STATUS section has an item for CODE.
+documents() {
+    gzip -dc "$dir/$1.1.gz" | sed -n '/^\.SH EXIT STATUS/,/^\.SH /p' | grep -qx "\.B $2"
+}
+window_code=0
+env -u DISPLAY timeout 10 "$window" >/dev/null 2>&1 || window_code=$?
+documents zifferon "$window_code" || fault "zifferon(1) does not list exit code $window_code (no display)"
+[ -z "${keys_code:-}" ] || documents zifferon-keys "$keys_code" ||
+    fault "zifferon-keys(1) does not list exit code $keys_code (unknown option)"
 
 [ "$faults" -eq 0 ] || exit 1
 echo "man pages render without warnings and describe the options: $known"
