@@ -14,7 +14,7 @@ extern char** environ;
 
 namespace {
 
-struct Run {
+struct Outcome {
     int status = -1;
     std::string out;
     std::string err;
@@ -30,7 +30,7 @@ std::string readAll(int fd) {
 }
 
 // Runs the driver with args; input goes to its standard input, or an unreadable one with readError.
-Run runKeys(const std::vector<std::string>& args, const std::string& input = "", bool readError = false) {
+Outcome runKeys(const std::vector<std::string>& args, const std::string& input = "", bool readError = false) {
     int in[2], out[2], err[2];
     EXPECT_EQ(pipe(in), 0);
     EXPECT_EQ(pipe(out), 0);
@@ -58,7 +58,7 @@ Run runKeys(const std::vector<std::string>& args, const std::string& input = "",
     close(err[1]);
     EXPECT_EQ(write(in[1], input.data(), input.size()), static_cast<ssize_t>(input.size()));
     close(in[1]);
-    Run run;
+    Outcome run;
     run.out = readAll(out[0]);
     run.err = readAll(err[0]);
     int status = 0;
@@ -91,12 +91,12 @@ TEST(KeysDriver, PrintsDisplayAsRead) {
         {{"--", "--5"}, "", "5\n"},                // after "--" even "--" is keys: two minus operators
         {{""}, "", "\n"},                          // an empty argument is no key: the display starts blank
         {{}, "", "\n"},
-        {{"B5_"}, "", "11111111111111111111111111111011\n"},
-        {{"5", "--trace"}, "", "0\n"},             // options only before the keys: these are keys
+        {{"5B_"}, "", "11111111111111111111111111111011\n"},
+        {{"5", "--trace"}, "", "5\n"},             // options only before the keys: "t" stores, "r" recalls 5
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args.empty() ? "stdin " + c.input : c.args[0]);
-        const Run run = runKeys(c.args, c.input);
+        const Outcome run = runKeys(c.args, c.input);
         EXPECT_EQ(run.status, 0);
         EXPECT_EQ(run.out, c.out);
         EXPECT_EQ(run.err, "");
@@ -104,19 +104,19 @@ TEST(KeysDriver, PrintsDisplayAsRead) {
 }
 
 TEST(KeysDriver, RefusesBadOptionsAndReadErrors) {
-    const Run unknown = runKeys({"--trase", "1"});
+    const Outcome unknown = runKeys({"--trase", "1"});
     EXPECT_EQ(unknown.status, 2);
     EXPECT_EQ(unknown.out, "");
     EXPECT_NE(unknown.err.find("--trase"), std::string::npos) << unknown.err;
 
-    const Run unreadable = runKeys({"--trace"}, "", true);
+    const Outcome unreadable = runKeys({"--trace"}, "", true);
     EXPECT_EQ(unreadable.status, 2);
     EXPECT_EQ(unreadable.out, "");
     EXPECT_NE(unreadable.err.find("standard input"), std::string::npos) << unreadable.err;
 }
 
 TEST(KeysDriver, TracesEveryKeyWithExactMembers) {
-    const Run run = runKeys({"--trace", "5", "\x01", "a", "+", "3", "H", "P"});
+    const Outcome run = runKeys({"--trace", "5", "\x01", "a", "+", "3", "H", "P"});
     ASSERT_EQ(run.status, 0);
     const std::vector<std::string> got = lines(run.out);
     ASSERT_EQ(got.size(), 7u);
@@ -135,7 +135,7 @@ TEST(KeysDriver, TracesEveryKeyWithExactMembers) {
 }
 
 TEST(KeysDriver, TracesSpecialDoubles) {
-    const Run run = runKeys({"--trace", "_1_/0=0/0="});
+    const Outcome run = runKeys({"--trace", "_1_/0=0/0="});
     ASSERT_EQ(run.status, 0);
     const std::vector<std::string> got = lines(run.out);
     ASSERT_EQ(got.size(), 10u);
@@ -151,13 +151,13 @@ TEST(KeysDriver, TracesSpecialDoubles) {
 TEST(KeysDriver, LampPaintWritesClipTextOnlyWhenPainting) {
     // The lamps' digits reach clipText at the paint after the key; a copy before that paint would see
     // the earlier line, and without painting the line stays.
-    const Run painted = runKeys({"--trace", "12BP"});
+    const Outcome painted = runKeys({"--trace", "12BP"});
     const std::vector<std::string> got = lines(painted.out);
     ASSERT_EQ(got.size(), 4u);
     EXPECT_NE(got[2].find(R"("clipText":"00000000000000000000000000001100")"), std::string::npos) << got[2];
     EXPECT_NE(got[3].find(R"("exports":["00000000000000000000000000001100"])"), std::string::npos) << got[3];
 
-    const Run unpainted = runKeys({"--trace", "--no-paint", "12BP"});
+    const Outcome unpainted = runKeys({"--trace", "--no-paint", "12BP"});
     const std::vector<std::string> still = lines(unpainted.out);
     ASSERT_EQ(still.size(), 4u);
     EXPECT_NE(still[3].find(R"("exports":["12"],)"), std::string::npos) << still[3];
