@@ -43,8 +43,10 @@ dpkg-deb -c "$deb" | awk '$2 != "root/root" { print }' >"$scratch/owners"
 [ ! -s "$scratch/owners" ] || fault "entries not owned by root:
 $(cat "$scratch/owners")"
 
-# The install rules give the same files under any prefix.
-cmake --install "$build" --prefix "$scratch/prefix" >"$scratch/install.log" 2>&1 || fault "cmake --install failed:
+# The install rules give the same files under any prefix. Installing one component by name writes its own
+# manifest, so the build's install_manifest.txt, which the README's uninstall reads, stays the user's.
+cmake --install "$build" --prefix "$scratch/prefix" --component Unspecified >"$scratch/install.log" 2>&1 ||
+    fault "cmake --install failed:
 $(cat "$scratch/install.log")"
 (cd "$scratch/prefix" && find . ! -type d -printf 'usr/%P %m\n') | LC_ALL=C sort >"$scratch/installed"
 diff -u "$scratch/packaged" "$scratch/installed" >"$scratch/diff" || fault "cmake --install --prefix differs from the package:
