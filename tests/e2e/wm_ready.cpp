@@ -26,10 +26,14 @@ int main() {
         while (XPending(display)) {
             XEvent event;
             XNextEvent(display, &event);
-            if (event.type == PropertyNotify && event.xproperty.atom == extents) return 0;
+            if (event.type == PropertyNotify && event.xproperty.atom == extents) {
+                XCloseDisplay(display);
+                return 0;
+            }
         }
         pollfd connection{ConnectionNumber(display), POLLIN, 0};
         poll(&connection, 1, 100);
     }
+    XCloseDisplay(display);
     return 1;
 }

@@ -90,7 +90,10 @@ int main() {
         if (!(fds[0].revents & (POLLIN | POLLHUP))) continue;
         char buffer[256];
         const ssize_t got = read(0, buffer, sizeof buffer);
-        if (got <= 0) return 0;
+        if (got <= 0) {
+            XCloseDisplay(display);
+            return 0;
+        }
         pending.append(buffer, static_cast<std::size_t>(got));
         std::size_t end;
         while ((end = pending.find('\n')) != std::string::npos) {
