@@ -1,0 +1,76 @@
+// Starts the Windows window in this process and reports, one "name value" line each, what Windows itself
+// says about it: the class, the styles, the sizes, the position, the system menu, the bitmaps, a second
+// start and the exit. The Wine tests read these lines; nothing here decides whether they are right.
+#include <windows.h>
+
+#include <cstdio>
+
+#include "win32/window.h"
+
+namespace {
+
+void report(const char* name, long long value) { std::printf("%s %lld\n", name, value); }
+
+void reportBitmap(const char* name, HBITMAP bitmap) {
+    BITMAP info{};
+    const int read = bitmap ? GetObjectA(bitmap, sizeof info, &info) : 0;
+    std::printf("%s %d %ld %ld\n", name, read != 0, info.bmWidth, info.bmHeight);
+}
+
+}  // namespace
+
+int main() {
+    using namespace zifferon;
+    const HINSTANCE instance = GetModuleHandleA(nullptr);
+    report("start", initApplication(instance, SW_SHOWNORMAL));
+
+    WNDCLASSA windowClass{};
+    report("class.found", GetClassInfoA(instance, "Zifferon", &windowClass));
+    report("class.style", windowClass.style);
+    report("class.procedureIsMainWndProc", windowClass.lpfnWndProc == MainWndProc);
+    report("class.extraBytes", windowClass.cbClsExtra);
+    report("class.windowExtraBytes", windowClass.cbWndExtra);
+    report("class.background", reinterpret_cast<INT_PTR>(windowClass.hbrBackground));
+    report("class.hasIcon", windowClass.hIcon != nullptr);
+    report("class.arrowCursor", windowClass.hCursor == LoadCursorA(nullptr, MAKEINTRESOURCEA(32512)));
+    report("class.hasMenuName", windowClass.lpszMenuName != nullptr);
+
+    report("window.style", static_cast<long long>(GetWindowLongA(mainWindow, GWL_STYLE) & 0xFFFFFFFFu));
+    report("window.exStyle", static_cast<long long>(GetWindowLongA(mainWindow, GWL_EXSTYLE) & 0xFFFFFFFFu));
+    RECT outer, client;
+    GetWindowRect(mainWindow, &outer);
+    GetClientRect(mainWindow, &client);
+    report("window.left", outer.left);
+    report("window.top", outer.top);
+    report("window.width", outer.right - outer.left);
+    report("window.height", outer.bottom - outer.top);
+    report("client.width", client.right);
+    report("client.height", client.bottom);
+    report("metric.borderWidth", GetSystemMetrics(SM_CXBORDER));
+    report("metric.captionHeight", GetSystemMetrics(SM_CYCAPTION));
+    report("metric.screenWidth", GetSystemMetrics(SM_CXSCREEN));
+    report("metric.screenHeight", GetSystemMetrics(SM_CYSCREEN));
+
+    const HMENU systemMenu = GetSystemMenu(mainWindow, FALSE);
+    const int items = GetMenuItemCount(systemMenu);
+    std::printf("menu.commands");
+    for (int i = 0; i < items; ++i) std::printf(" %u", GetMenuItemID(systemMenu, i));  // separators give 0
+    std::printf("\n");
+
+    reportBitmap("bitmap.face", faceBitmap);
+    reportBitmap("bitmap.glyphs", glyphStripBitmap);
+    reportBitmap("bitmap.lamps", bitLampBitmap);
+
+    report("paint.result", MainWndProc(mainWindow, WM_PAINT, 0, 0));
+    // The class is still registered, so a second start fails at the registration.
+    const HWND first = mainWindow;
+    report("secondStart", initApplication(instance, SW_SHOWNORMAL));
+    report("secondStart.keptWindow", mainWindow == first);
+
+    DestroyWindow(mainWindow);
+    MSG message{};
+    while (GetMessageA(&message, nullptr, 0, 0) > 0) DispatchMessageA(&message);
+    report("quit.code", static_cast<long long>(message.wParam));
+    std::fflush(stdout);
+    return 0;
+}

@@ -1,0 +1,99 @@
+#!/bin/sh
+# The one Wine session the Wine tests share in a test run: an Xvfb screen, openbox on it, a fresh Wine
+# prefix and a persistent wineserver for that prefix (a new prefix costs seconds and ~700 MB, so it is made
+# once). "start DIR" makes it and writes DIR/session.env; "stop DIR" ends each process by its recorded PID
+# and removes the prefix. Every wait has a deadline. Exit code 77 (skipped) when Wine or X is missing.
+set -eu
+action=$1
+dir=$2
+
+# Waits until the command succeeds, trying every 0.1 s for at most $1 tenths of a second.
+wait_until() {
+  tries=$1
+  shift
+  until "$@"; do
+    tries=$((tries - 1))
+    [ "$tries" -gt 0 ] || return 1
+    sleep 0.1
+  done
+}
+
+alive() { kill -0 "$1" 2>/dev/null; }
+gone() { ! alive "$1"; }
+
+stop_pid() {
+  [ -n "$1" ] || return 0
+  alive "$1" || return 0
+  kill -TERM "$1" 2>/dev/null || true
+  wait_until 50 gone "$1" || kill -KILL "$1" 2>/dev/null || true
+}
+
+case $action in
+start)
+  for tool in wine wineserver wineboot Xvfb openbox xprop; do
+    if ! command -v "$tool" >/dev/null 2>&1; then
+      echo "$tool is not installed: the Wine tests are skipped (tools/install-deps installs it)"
+      exit 77
+    fi
+  done
+  rm -rf "$dir"
+  mkdir -p "$dir"
+  # Xvfb chooses a free display and writes its number once it accepts clients.
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$dir/display-number" </dev/null >"$dir/xvfb.log" 2>&1 &
+  xvfb=$!
+  echo "XVFB_PID=$xvfb" >"$dir/pids"
+  has_display() { grep -q '^[0-9]' "$dir/display-number"; }
+  wait_until 100 has_display || { echo "Xvfb did not start"; cat "$dir/xvfb.log"; exit 1; }
+  DISPLAY=:$(head -n 1 "$dir/display-number")
+  export DISPLAY
+
+  openbox --sm-disable </dev/null >"$dir/openbox.log" 2>&1 &
+  echo "OPENBOX_PID=$!" >>"$dir/pids"
+  wm_runs() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
+  wait_until 100 wm_runs || { echo "openbox did not start"; cat "$dir/openbox.log"; exit 1; }
+
+  WINEPREFIX=$dir/prefix
+  WINEDEBUG=-all
+  WINEDLLOVERRIDES="mscoree,mshtml="  # no Mono or Gecko installer dialogs
+  export WINEPREFIX WINEDEBUG WINEDLLOVERRIDES
+  mkdir -p "$WINEPREFIX"
+  wineserver -f -p </dev/null >"$dir/wineserver.log" 2>&1 &
+  echo "WINESERVER_PID=$!" >>"$dir/pids"
+  timeout 120 wineboot --init </dev/null >"$dir/wineboot.log" 2>&1 || { echo "wineboot failed"; cat "$dir/wineboot.log"; exit 1; }
+  # A crash ends the program instead of waiting for someone to close the crash dialog.
+  timeout 60 wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f \
+    </dev/null >>"$dir/wineboot.log" 2>&1 || { echo "cannot turn off the crash dialog"; exit 1; }
+
+  {
+    echo "DISPLAY=$DISPLAY"
+    echo "WINEPREFIX=$WINEPREFIX"
+    echo "WINEDEBUG=$WINEDEBUG"
+    echo "WINEDLLOVERRIDES=$WINEDLLOVERRIDES"
+  } >"$dir/session.env"
+  echo "Wine session on display $DISPLAY, prefix $WINEPREFIX"
+  ;;
+stop)
+  [ -f "$dir/pids" ] || exit 0
+  XVFB_PID= OPENBOX_PID= WINESERVER_PID=
+  . "$dir/pids"
+  # The wineserver ends the Wine processes of its prefix; any that outlive it are found by their
+  # WINEPREFIX and ended by PID.
+  if [ -n "$WINESERVER_PID" ] && alive "$WINESERVER_PID"; then
+    WINEPREFIX=$dir/prefix timeout 20 wineserver -k >/dev/null 2>&1 || true
+  fi
+  stop_pid "$WINESERVER_PID"
+  for environment in /proc/[0-9]*/environ; do
+    if tr '\0' '\n' <"$environment" 2>/dev/null | grep -qx "WINEPREFIX=$dir/prefix"; then
+      pid=${environment#/proc/}
+      stop_pid "${pid%/environ}"
+    fi
+  done
+  stop_pid "$OPENBOX_PID"
+  stop_pid "$XVFB_PID"
+  rm -rf "$dir/prefix" "$dir/session.env" "$dir/pids"
+  ;;
+*)
+  echo "usage: $0 start|stop DIR" >&2
+  exit 2
+  ;;
+esac
