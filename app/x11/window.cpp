@@ -144,13 +144,36 @@ bool windowManagerRuns() {
 
 struct FrameExtents {
     long left = 0, right = 0, top = 0, bottom = 0;
+    bool operator==(const FrameExtents&) const = default;
 };
+
+FrameExtents frameUsed;           // the frame the window was centred for
+bool managed = false;             // a window manager runs
+// Until a second after mapping, frame changes are the window manager settling in, and the window follows.
+std::chrono::steady_clock::time_point followFrameUntil;
+
+FrameExtents readFrameExtents() {
+    FrameExtents frame;
+    Atom type;
+    int format;
+    unsigned long count, after;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(display, mainWindow, atoms[NET_FRAME_EXTENTS], 0, 4, False, XA_CARDINAL, &type, &format,
+                           &count, &after, &data) == Success &&
+        type == XA_CARDINAL && format == 32 && count == 4) {
+        const auto* values = reinterpret_cast<const long*>(data);
+        frame = {values[0], values[1], values[2], values[3]};
+    }
+    if (data) XFree(data);
+    return frame;
+}
 
 // Asks the window manager what frame it will put around the window and waits for the answer for at most
 // 200 ms; without a window manager, or without an answer, there is no frame.
 FrameExtents frameExtents() {
     FrameExtents frame;
-    if (!windowManagerRuns()) return frame;
+    managed = windowManagerRuns();
+    if (!managed) return frame;
     XEvent request{};
     request.xclient.type = ClientMessage;
     request.xclient.window = mainWindow;
@@ -165,18 +188,7 @@ FrameExtents frameExtents() {
         XEvent event;
         if (XCheckTypedWindowEvent(display, mainWindow, PropertyNotify, &event)) {
             if (event.xproperty.atom != atoms[NET_FRAME_EXTENTS]) continue;
-            Atom type;
-            int format;
-            unsigned long count, after;
-            unsigned char* data = nullptr;
-            if (XGetWindowProperty(display, mainWindow, atoms[NET_FRAME_EXTENTS], 0, 4, False, XA_CARDINAL, &type,
-                                   &format, &count, &after, &data) == Success &&
-                type == XA_CARDINAL && format == 32 && count == 4) {
-                const auto* values = reinterpret_cast<const long*>(data);
-                frame = {values[0], values[1], values[2], values[3]};
-            }
-            if (data) XFree(data);
-            return frame;
+            return readFrameExtents();
         }
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline -
                                                                                  std::chrono::steady_clock::now());
@@ -237,8 +249,8 @@ void setIcon() {
 
 // Centres the frame the window manager will draw, as the window's outer rectangle, before the window is
 // shown; the position goes into the size hints so that the window manager keeps it.
-void placeWindow(int width, int height) {
-    const FrameExtents frame = frameExtents();
+void placeWindow(int width, int height, const FrameExtents& frame) {
+    frameUsed = frame;
     const int screen = DefaultScreen(display);
     const WindowPosition position = centreWindow(static_cast<std::int16_t>(width + frame.left + frame.right),
                                                  static_cast<std::int16_t>(height + frame.top + frame.bottom),
@@ -276,6 +288,14 @@ void handleEvent(XEvent& event) {
         if (event.xbutton.button != Button1 && event.xbutton.button != Button3) break;
         lastInputTime = event.xbutton.time;
         hitTestKey(static_cast<std::int16_t>(event.xbutton.x / scale), static_cast<std::int16_t>(event.xbutton.y / scale));
+        break;
+    case PropertyNotify:
+        // A window manager's answer before mapping is an estimate; if the frame it then draws differs, the
+        // window is centred once more for that frame. Later changes (the user's) are left alone.
+        if (event.xproperty.atom == atoms[NET_FRAME_EXTENTS] && std::chrono::steady_clock::now() < followFrameUntil) {
+            const FrameExtents frame = readFrameExtents();
+            if (!(frame == frameUsed)) placeWindow(FACE_WIDTH * scale, FACE_HEIGHT * scale, frame);
+        }
         break;
     case MappingNotify:
         XRefreshKeyboardMapping(&event.xmapping);
@@ -320,15 +340,16 @@ int run() {
     mainWindow = XCreateWindow(display, RootWindow(display, screen), 0, 0, static_cast<unsigned>(width),
                                static_cast<unsigned>(height), 0, DefaultDepth(display, screen), InputOutput, visual,
                                CWBackPixmap | CWBorderPixel | CWEventMask, &attributes);
-    const int depth = DefaultDepth(display, screen);
-    const int bitsPerPixel = depth > 16 ? 32 : depth > 8 ? 16 : 8;
-    char* pixels = static_cast<char*>(std::calloc(static_cast<std::size_t>(width) * height, bitsPerPixel / 8));
-    screenImage = pixels ? XCreateImage(display, visual, static_cast<unsigned>(depth), ZPixmap, 0, pixels,
-                                        static_cast<unsigned>(width), static_cast<unsigned>(height), bitsPerPixel, 0)
-                         : nullptr;
+    // The picture in the server's own layout for this depth (16, 24 or 32 bits a pixel), made once.
+    screenImage = XCreateImage(display, visual, static_cast<unsigned>(DefaultDepth(display, screen)), ZPixmap, 0,
+                               nullptr, static_cast<unsigned>(width), static_cast<unsigned>(height), 32, 0);
+    if (screenImage) {
+        screenImage->data = static_cast<char*>(
+            std::calloc(static_cast<std::size_t>(screenImage->bytes_per_line), static_cast<std::size_t>(height)));
+    }
     XSync(display, False);
     if (requestFailed || mainWindow == None) return failStart("cannot create the window");
-    if (!screenImage) return failStart("cannot make the window's picture");
+    if (!screenImage || !screenImage->data) return failStart("cannot make the window's picture");
 
     describeWindow(width, height);
     setIcon();
@@ -337,8 +358,9 @@ int run() {
     installHost(HostEffects{.beep = beep, .repaint = markForPaint, .exportClipboard = copyToClipboard});
     initClipboard(display, mainWindow);
     installClipboard(handOverToClipboard);
-    placeWindow(width, height);
+    placeWindow(width, height, frameExtents());
     XMapWindow(display, mainWindow);
+    if (managed) followFrameUntil = std::chrono::steady_clock::now() + std::chrono::seconds(1);
 
     // Everything already queued is handled before one paint, so a burst of keys costs one picture.
     while (running) {

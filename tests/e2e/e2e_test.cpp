@@ -6,6 +6,7 @@
 #include <signal.h>
 
 #include <cstdio>
+#include <fstream>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -121,19 +122,29 @@ protected:
 
 TEST_F(ZifferonTest, StartsCentredWithTheBlankFace) {
     startCalculator();
-    const std::string properties = windowProperties();
+    // The outer frame ends up centred: its top-left corner is half the leftover screen from the edges. The
+    // frame the window manager announced before the map may be an estimate, so the check waits for the
+    // program to follow the frame really drawn.
     long left = 0, right = 0, top = 0, bottom = 0;
-    const std::size_t extents = properties.find("_NET_FRAME_EXTENTS(CARDINAL) = ");
-    ASSERT_NE(extents, std::string::npos) << properties;
-    std::sscanf(properties.c_str() + extents, "_NET_FRAME_EXTENTS(CARDINAL) = %ld, %ld, %ld, %ld", &left, &right, &top,
-                &bottom);
-    const std::string geometry = session->run({"xwininfo", "-id", window}, DEADLINE).out;
     int x = -1, y = -1;
-    std::sscanf(geometry.c_str() + geometry.find("Absolute upper-left X:"), "Absolute upper-left X: %d", &x);
-    std::sscanf(geometry.c_str() + geometry.find("Absolute upper-left Y:"), "Absolute upper-left Y: %d", &y);
-    // The outer frame is centred: its top-left corner is half the leftover screen from the screen's edges.
+    std::string geometry;
+    waitUntil(
+        [&] {
+            const std::string properties = windowProperties();
+            const std::size_t extents = properties.find("_NET_FRAME_EXTENTS(CARDINAL) = ");
+            if (extents == std::string::npos) return false;
+            std::sscanf(properties.c_str() + extents, "_NET_FRAME_EXTENTS(CARDINAL) = %ld, %ld, %ld, %ld", &left,
+                        &right, &top, &bottom);
+            geometry = session->run({"xwininfo", "-id", window}, DEADLINE).out;
+            std::sscanf(geometry.c_str() + geometry.find("Absolute upper-left X:"), "Absolute upper-left X: %d", &x);
+            std::sscanf(geometry.c_str() + geometry.find("Absolute upper-left Y:"), "Absolute upper-left Y: %d", &y);
+            return x - left == (SCREEN_WIDTH - (125 + left + right)) / 2 &&
+                   y - top == (SCREEN_HEIGHT - (147 + top + bottom)) / 2;
+        },
+        DEADLINE);
     EXPECT_EQ(x - left, (SCREEN_WIDTH - (125 + left + right)) / 2);
     EXPECT_EQ(y - top, (SCREEN_HEIGHT - (147 + top + bottom)) / 2);
+    EXPECT_GT(top, 0) << "openbox draws a title bar";
     EXPECT_NE(geometry.find("Width: 125\n"), std::string::npos) << geometry;
     EXPECT_NE(geometry.find("Height: 147\n"), std::string::npos) << geometry;
 }
@@ -251,13 +262,43 @@ TEST_F(ZifferonTest, BurstOfKeysIsHandledBeforeOnePaint) {
     EXPECT_EQ(watch.count().second, before + 1);
 }
 
+// True once pid has ended (a zombie waiting to be reaped counts as ended).
+bool ended(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("State:", 0) == 0) return line.find('Z') != std::string::npos;
+    }
+    return true;
+}
+
+// Alt+F4 is openbox's close; pressed again while the program still runs, since openbox may not have
+// taken the window's keys yet right after mapping it (the program itself ignores Alt keys).
+Finished closeThroughWindowManager(XSession& session, Child& program) {
+    waitUntil(
+        [&] {
+            session.run({"xdotool", "key", "alt+F4"}, DEADLINE);
+            return waitUntil([&] { return ended(program.pid); }, milliseconds(1000));
+        },
+        DEADLINE);
+    return session.wait(program, DEADLINE);
+}
+
 TEST_F(ZifferonTest, ClosingThroughTheWindowManagerExitsWithZero) {
     startCalculator();
-    key("alt+F4");
-    const Finished closed = session->wait(program, DEADLINE);
+    const Finished closed = closeThroughWindowManager(*session, program);
     EXPECT_TRUE(closed.exited);
     EXPECT_EQ(closed.code, 0);
     EXPECT_EQ(closed.err, "");
+}
+
+TEST_F(ZifferonTest, LostConnectionEndsQuietly) {
+    startCalculator();
+    ASSERT_EQ(session->run({"xkill", "-id", window}, DEADLINE).code, 0);  // the server drops the connection
+    const Finished killed = session->wait(program, DEADLINE);
+    EXPECT_TRUE(killed.exited) << "ended by a signal";
+    EXPECT_EQ(killed.code, 1);
+    EXPECT_EQ(killed.err, "");
 }
 
 TEST_F(ZifferonTest, CopiedTextOutlivesTheProgramWithAClipboardManager) {
@@ -268,8 +309,7 @@ TEST_F(ZifferonTest, CopiedTextOutlivesTheProgramWithAClipboardManager) {
     expectPicture(reference::withLine("          0xABC"));
     key("p");
     expectClipboard("STRING", "0xABC");
-    key("alt+F4");
-    const Finished closed = session->wait(program, DEADLINE);
+    const Finished closed = closeThroughWindowManager(*session, program);
     EXPECT_EQ(closed.code, 0);
     expectClipboard("UTF8_STRING", "0xABC");
     expectClipboard("STRING", "0xABC");
