@@ -64,6 +64,12 @@ start)
   timeout 60 wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f \
     </dev/null >>"$dir/wineboot.log" 2>&1 || { echo "cannot turn off the crash dialog"; exit 1; }
 
+  # A Wine process that waits for ever keeps Wine's own services up between the tests, so every start is
+  # quick (a start after they had shut down took 0.3 to 10 s here).
+  mkfifo "$dir/keepalive"
+  wine cmd.exe <>"$dir/keepalive" >"$dir/keepalive.log" 2>&1 &
+  echo "KEEPALIVE_PID=$!" >>"$dir/pids"
+
   {
     echo "DISPLAY=$DISPLAY"
     echo "WINEPREFIX=$WINEPREFIX"
@@ -74,8 +80,9 @@ start)
   ;;
 stop)
   [ -f "$dir/pids" ] || exit 0
-  XVFB_PID= OPENBOX_PID= WINESERVER_PID=
+  XVFB_PID= OPENBOX_PID= WINESERVER_PID= KEEPALIVE_PID=
   . "$dir/pids"
+  stop_pid "$KEEPALIVE_PID"
   # The wineserver ends the Wine processes of its prefix; any that outlive it are found by their
   # WINEPREFIX and ended by PID.
   if [ -n "$WINESERVER_PID" ] && alive "$WINESERVER_PID"; then
@@ -83,14 +90,14 @@ stop)
   fi
   stop_pid "$WINESERVER_PID"
   for environment in /proc/[0-9]*/environ; do
-    if tr '\0' '\n' <"$environment" 2>/dev/null | grep -qx "WINEPREFIX=$dir/prefix"; then
+    if { tr '\0' '\n' <"$environment"; } 2>/dev/null | grep -qx "WINEPREFIX=$dir/prefix"; then
       pid=${environment#/proc/}
       stop_pid "${pid%/environ}"
     fi
   done
   stop_pid "$OPENBOX_PID"
   stop_pid "$XVFB_PID"
-  rm -rf "$dir/prefix" "$dir/session.env" "$dir/pids"
+  rm -rf "$dir/prefix" "$dir/session.env" "$dir/pids" "$dir/keepalive"
   ;;
 *)
   echo "usage: $0 start|stop DIR" >&2
