@@ -81,7 +81,11 @@ owner() {
 for program in zifferon zifferon-keys; do
     binary=$root/usr/bin/$program
     for library in $(objdump -p "$binary" | awk '$1 == "NEEDED" { print $2 }'); do
-        path=$(ldd "$binary" | awk -v l="$library" '$1 == l { print $3 }')
+        # ldd names the dynamic loader by its path alone ("/lib64/ld-linux-x86-64.so.2 (0x...)").
+        path=$(ldd "$binary" | awk -v l="$library" '
+            $1 == l { print $3; exit }
+            substr($1, length($1) - length(l)) == "/" l { print $1; exit }')
+        [ -n "$path" ] || { fault "ldd does not resolve $library of $program"; continue; }
         package=$(owner "$path") || { fault "no installed package holds $library ($path)"; continue; }
         echo "$package"
     done
