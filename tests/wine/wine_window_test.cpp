@@ -55,6 +55,10 @@ protected:
     void SetUp() override {
         std::string why;
         if (!joinSession(SESSION_DIR, why)) GTEST_SKIP() << why;
+        for (const char* program : {WINDOWS_PROGRAM, WINDOW_PROBE}) {
+            ASSERT_TRUE(std::ifstream(program).good())
+                << program << " is missing: build the windows preset first (tools/run-tests does)";
+        }
         std::remove(logPath().c_str());
         x = std::make_unique<XSession>();
         ASSERT_TRUE(x->connected()) << "cannot open the session's display";
