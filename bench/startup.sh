@@ -16,7 +16,7 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT INT TERM
-c++ -std=c++20 -O2 -Wall -Wextra -o "$work/probe" bench/startup_probe.cpp -lX11
+c++ -std=c++20 -O2 -Wall -Wextra -o "$work/probe" bench/startup_probe.cpp -lXdamage -lX11
 
 # Xvfb names the display it took on fd 3 once it accepts connections.
 Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>/dev/null &

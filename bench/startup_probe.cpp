@@ -10,54 +10,18 @@
 #include <string>
 
 #include <X11/Xlib.h>
-#include <X11/Xlibint.h>
-#include <X11/extensions/damageproto.h>
+#include <X11/extensions/Xdamage.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
-#undef min
-#undef max
 
 namespace {
-
-long long lastDamage = -1;
 
 long long nowMicroseconds() {
     timespec now;
     clock_gettime(CLOCK_MONOTONIC, &now);
     return now.tv_sec * 1000000LL + now.tv_nsec / 1000;
-}
-
-Bool noteDamage(Display*, XEvent*, xEvent*) {
-    lastDamage = nowMicroseconds();
-    return False;
-}
-
-// libXdamage is not among the build's packages: its two requests, made from the protocol header. Xlib's
-// request macros expect the display to be called dpy.
-bool watchDamage(Display* dpy, XExtCodes* codes, Drawable drawable) {
-    LockDisplay(dpy);
-    xDamageQueryVersionReq* query;
-    GetReq(DamageQueryVersion, query);
-    query->reqType = static_cast<CARD8>(codes->major_opcode);
-    query->damageReqType = X_DamageQueryVersion;
-    query->majorVersion = 1;
-    query->minorVersion = 1;
-    xDamageQueryVersionReply reply;
-    const bool known = _XReply(dpy, reinterpret_cast<xReply*>(&reply), 0, xTrue);
-    if (known) {
-        xDamageCreateReq* create;
-        GetReq(DamageCreate, create);
-        create->reqType = static_cast<CARD8>(codes->major_opcode);
-        create->damageReqType = X_DamageCreate;
-        create->damage = static_cast<CARD32>(XAllocID(dpy));
-        create->drawable = static_cast<CARD32>(drawable);
-        create->level = 0;  // raw rectangles
-    }
-    UnlockDisplay(dpy);
-    SyncHandle();
-    return known;
 }
 
 long residentKilobytes(pid_t pid) {
@@ -81,21 +45,22 @@ int main(int argc, char** argv) {
         return 2;
     }
     Display* display = XOpenDisplay(nullptr);
-    XExtCodes* damage = display ? XInitExtension(display, "DAMAGE") : nullptr;
-    if (!damage) {
+    int damageEvent, damageError;
+    if (!display || !XDamageQueryExtension(display, &damageEvent, &damageError)) {
         std::fprintf(stderr, "startup_probe: no display with DAMAGE\n");
         return 2;
     }
+    damageEvent += XDamageNotify;
     const Window root = DefaultRootWindow(display);
     XSelectInput(display, root, SubstructureNotifyMask);
-    XESetWireToEvent(display, damage->first_event + XDamageNotify, noteDamage);
-    if (!watchDamage(display, damage, root)) return 2;
+    int major, minor;
+    if (!XDamageQueryVersion(display, &major, &minor)) return 2;
+    XDamageCreate(display, root, XDamageReportRawRectangles);  // one event for each drawing request
     XSync(display, False);
     while (XPending(display)) {
         XEvent stale;
         XNextEvent(display, &stale);
     }
-    lastDamage = -1;
 
     const long long start = nowMicroseconds();
     const pid_t child = fork();
@@ -104,12 +69,14 @@ int main(int argc, char** argv) {
         _exit(127);
     }
     long long mapped = -1;
+    long long lastDamage = -1;
     const long long deadline = start + 10'000'000;
     for (;;) {
         while (XPending(display)) {
             XEvent event;
             XNextEvent(display, &event);
             if (event.type == MapNotify && mapped < 0) mapped = nowMicroseconds();
+            if (event.type == damageEvent) lastDamage = nowMicroseconds();
         }
         const long long now = nowMicroseconds();
         if (now > deadline) break;
