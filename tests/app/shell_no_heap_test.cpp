@@ -2,32 +2,19 @@
 // is counted, and a session of presses with a paint after each leaves the count where it was.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <new>
-
 #include "calc_state.h"
 #include "clipboard_export.h"
+#include "count_allocations.h"
 #include "engine.h"
 #include "host.h"
 #include "keypad.h"
 #include "paint.h"
 
 namespace {
-std::size_t allocations = 0;
+
 bool repaintAsked = false;
 std::size_t copies = 0;
 zifferon::Canvas canvas;
-}  // namespace
-
-void* operator new(std::size_t size) {
-    ++allocations;
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-
-namespace {
 
 TEST(ShellPath, PressesPaintsAndCopiesAllocateNothing) {
     using namespace zifferon;
@@ -39,13 +26,13 @@ TEST(ShellPath, PressesPaintsAndCopiesAllocateNothing) {
     // (x, y) of 7, 8, ×, 9, =, the display, BIN, the display, DEC
     const std::int16_t presses[][2] = {{40, 90}, {60, 90}, {110, 75}, {80, 90}, {110, 130},
                                        {50, 10}, {80, 25}, {50, 10}, {10, 25}};
-    const std::size_t before = allocations;
+    const std::size_t before = allocationCount();
     for (const auto& press : presses) {
         repaintAsked = false;
         hitTestKey(press[0], press[1]);
         if (repaintAsked) paintWindow(canvas);
     }
-    EXPECT_EQ(allocations, before);
+    EXPECT_EQ(allocationCount(), before);
     EXPECT_EQ(copies, 2u);
     EXPECT_EQ(calc.current, 78.0 * 9);
 }

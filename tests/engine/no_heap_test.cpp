@@ -2,24 +2,11 @@
 // full session of keys must leave the count where it was.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <new>
 #include <string_view>
 
 #include "calc_state.h"
+#include "count_allocations.h"
 #include "engine.h"
-
-namespace {
-std::size_t allocations = 0;
-}
-
-void* operator new(std::size_t size) {
-    ++allocations;
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -29,9 +16,9 @@ TEST(KeyPath, AllocatesNothing) {
     constexpr std::string_view keys =
         "1234567.89+99999999999999999999999999999999999999*3=_/0=\x1b" "H ff*2=Oxu7B101~<>S3=D1/3=tmrpP"
         "0/0=\x1b" "12\b\b\b.,5u\r\n7";
-    const std::size_t before = allocations;
+    const std::size_t before = allocationCount();
     for (unsigned char key : keys) zifferon::handleKey(key);
-    EXPECT_EQ(allocations, before);
+    EXPECT_EQ(allocationCount(), before);
     EXPECT_NE(zifferon::calc.displayCells[14], 0);  // the keys did reach the display
 }
 
