@@ -13,12 +13,6 @@ Image faceBitmap;
 Image glyphStripBitmap;
 Image bitLampBitmap;
 
-constexpr int DISPLAY_TOP = 6;
-constexpr int GLYPH_WIDTH = 5, GLYPH_HEIGHT = 7;
-constexpr int FIRST_CELL_X = 6, CELL_PITCH = 6;
-constexpr int LAMP_HEIGHT = 7;
-constexpr int LOWEST_LAMP_X = 92;  // bit 0; each bit further left by 2, each group of four by 3 more
-
 // Copies a w x h rectangle from (sx, sy) of the picture to (dx, dy) of the target, dropping alpha. As a
 // plain copy onto a window does, the parts outside the source or the target are left out.
 void blit(Canvas& target, int dx, int dy, const Image& source, int sx, int sy, int w, int h) {
@@ -62,13 +56,17 @@ void paintGlyphs(Canvas& target) {
     }
 }
 
-void paintBits(Canvas& target) {
-    for (int i = 0; i < 32; ++i) {
-        calc.clipText[i] = (calc.bitPattern >> (31 - i) & 1u) ? '1' : '0';
-        const int lampColumn = static_cast<int>(calc.bitPattern >> i & 1u);  // 0 off, 1 on
-        blit(target, LOWEST_LAMP_X - 2 * i - 3 * (i / 4), DISPLAY_TOP, bitLampBitmap, lampColumn, 0, 1, LAMP_HEIGHT);
-    }
+void writeLampText() {
+    for (int i = 0; i < 32; ++i) calc.clipText[i] = (calc.bitPattern >> (31 - i) & 1u) ? '1' : '0';
     calc.clipText[32] = '\0';
+}
+
+void paintBits(Canvas& target) {
+    writeLampText();
+    for (int i = 0; i < 32; ++i) {
+        const int lampColumn = static_cast<int>(calc.bitPattern >> i & 1u);  // 0 off, 1 on
+        blit(target, lampX(i), DISPLAY_TOP, bitLampBitmap, lampColumn, 0, 1, LAMP_HEIGHT);
+    }
 }
 
 }  // namespace zifferon

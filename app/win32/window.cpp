@@ -7,6 +7,7 @@
 #include "engine.h"
 #include "host.h"
 #include "keypad.h"
+#include "paint.h"
 #include "placement.h"
 
 namespace zifferon {
@@ -17,11 +18,6 @@ HBITMAP faceBitmap = nullptr, glyphStripBitmap = nullptr, bitLampBitmap = nullpt
 namespace {
 
 constexpr char NAME[] = "Zifferon";  // class name, title and icon name
-constexpr int FACE_WIDTH = 125, FACE_HEIGHT = 147;
-constexpr int DISPLAY_TOP = 6;
-constexpr int GLYPH_WIDTH = 5, GLYPH_HEIGHT = 7;
-constexpr int FIRST_CELL_X = 6, CELL_PITCH = 6;
-constexpr int LOWEST_LAMP_X = 92;  // bit 0; each bit further left by 2, each group of four by 3 more
 constexpr UINT CENTRE_FLAGS = SWP_NOSIZE | SWP_NOZORDER | SWP_NOREDRAW | SWP_NOACTIVATE;  // 0x001D
 
 void beep() { MessageBeep(0xFFFFFFFF); }
@@ -127,13 +123,11 @@ void paintGlyphs(HDC target, HDC surface) {
 
 void paintBits(HDC target, HDC surface) {
     SelectObject(surface, bitLampBitmap);
+    writeLampText();
     for (int i = 0; i < 32; ++i) {
-        calc.clipText[i] = (calc.bitPattern >> (31 - i) & 1u) ? '1' : '0';
         const int lampColumn = static_cast<int>(calc.bitPattern >> i & 1u);  // 0 off, 1 on
-        BitBlt(target, LOWEST_LAMP_X - 2 * i - 3 * (i / 4), DISPLAY_TOP, 1, GLYPH_HEIGHT, surface, lampColumn, 0,
-               SRCCOPY);
+        BitBlt(target, lampX(i), DISPLAY_TOP, 1, LAMP_HEIGHT, surface, lampColumn, 0, SRCCOPY);
     }
-    calc.clipText[32] = '\0';
 }
 
 void placeOnClipboard(const char* text, std::size_t) {
