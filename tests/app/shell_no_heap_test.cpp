@@ -2,6 +2,8 @@
 // is counted, and a session of presses with a paint after each leaves the count where it was.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "calc_state.h"
 #include "clipboard_export.h"
 #include "count_allocations.h"
@@ -9,6 +11,7 @@
 #include "host.h"
 #include "keypad.h"
 #include "paint.h"
+#include "paste.h"
 
 namespace {
 
@@ -35,6 +38,23 @@ TEST(ShellPath, PressesPaintsAndCopiesAllocateNothing) {
     EXPECT_EQ(allocationCount(), before);
     EXPECT_EQ(copies, 2u);
     EXPECT_EQ(calc.current, 78.0 * 9);
+}
+
+// A paste reads its text, types its keys and restores the state it copied, all on the stack.
+TEST(ShellPath, PastesAllocateNothing) {
+    using namespace zifferon;
+    resetCalc();
+    buildGlyphOffsets();
+    int beeps = 0;
+    static int* beepCount = &beeps;
+    const HostEffects host{.beep = [] { ++*beepCount; }, .repaint = nullptr, .exportClipboard = nullptr};
+    installHost(host);
+    const char* texts[] = {"12", " -0xFFFF,FFFF\n", "1.5E+20", "0b101"};
+    const std::size_t before = allocationCount();
+    for (const char* text : texts) applyPaste(pasteKeys(text, std::strlen(text), calc.radix), host);
+    EXPECT_EQ(allocationCount(), before);
+    EXPECT_EQ(beeps, 1);
+    EXPECT_EQ(calc.current, 5.0);
 }
 
 }  // namespace

@@ -1,0 +1,35 @@
+// Paste: reads one number out of a text from the clipboard and types it as keys, all of them or none.
+// It accepts the forms people and programs write a number in (a sign, a 0x/0b/0o prefix, digit
+// separators, white space around it) and refuses everything else with one beep. It never switches the
+// base: a number written in another base is converted and typed in the current one. It does not fetch
+// the clipboard; the backend does and hands the text over.
+#pragma once
+
+#include <array>
+#include <cstddef>
+
+#include "calc_state.h"
+#include "host.h"
+
+namespace zifferon {
+
+inline constexpr std::size_t PASTE_TEXT_MAX = 256;  // bytes of UTF-8; a longer text is refused unread
+
+// The keys that type one pasted number: its digits (a to f in lower case) with at most one '.', and '_'
+// after them when the number is negative.
+struct PasteKeys {
+    std::array<char, MAX_ENTRY_LEN + 2> keys{};  // 38 typed characters, the sign change, NUL
+    int length = 0;                              // 0: the text is refused
+};
+
+// The keys for the number in text[0, length) typed in radix (2, 8, 10 or 16); length 0 when the text is
+// not one number the entry can hold. Reads nothing but its arguments.
+PasteKeys pasteKeys(const char* text, std::size_t length, int radix);
+
+// Types keys into the calculator as one step: an entry in progress is replaced (clear entry, then the
+// digits), otherwise the digits begin a new entry, so 5 + (paste 3) = gives 8. The engine's effects are
+// held back meanwhile. If any key is refused, or keys is empty, calc is put back byte for byte and host
+// hears one beep; otherwise host gets one repaint request. Allocates nothing.
+void applyPaste(const PasteKeys& keys, const HostEffects& host);
+
+}  // namespace zifferon
