@@ -26,4 +26,14 @@ void copyToClipboard() {
     if (clipboardSink) clipboardSink(clipboardBlock.data(), length);
 }
 
+void copyLiteral() {
+    clipboardBlock.fill('\0');
+    std::size_t length = 0;
+    for (std::size_t i = 0; i < CLIP_SIZE - 1 && calc.clipText[i] != '\0'; ++i) {
+        // Every ',' in a display line is a grouping comma: a typed one never reaches the display.
+        if (calc.clipText[i] != ',') clipboardBlock[length++] = calc.clipText[i];
+    }
+    if (clipboardSink) clipboardSink(clipboardBlock.data(), length);
+}
+
 }  // namespace zifferon

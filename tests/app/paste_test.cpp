@@ -151,21 +151,22 @@ TEST(PasteKeys, ReadsOnlyTheGivenLength) {
     EXPECT_STREQ(keys.keys.data(), "12");
 }
 
+// The same effects the fixture installed in the engine, for the paste to hand its own to.
+HostEffects countingHost() {
+    return HostEffects{
+        .beep = [] { ++shellLog.beeps; },
+        .repaint = [] { ++shellLog.repaints; },
+        .exportClipboard = copyToClipboard,
+    };
+}
+
 class PasteTest : public ShellTest {
 protected:
-    // The same effects the fixture installed in the engine, for the paste to hand its own to.
-    static HostEffects host() {
-        return HostEffects{
-            .beep = [] { ++shellLog.beeps; },
-            .repaint = [] { ++shellLog.repaints; },
-            .exportClipboard = copyToClipboard,
-        };
-    }
     void type(const std::string& keys) {
         for (unsigned char key : keys) handleKey(key);
     }
     void paste(const std::string& text) {
-        applyPaste(pasteKeys(text.data(), text.size(), calc.radix), host());
+        applyPaste(pasteKeys(text.data(), text.size(), calc.radix), countingHost());
     }
     // Types keys, then checks that pasting text changes no byte of calc and beeps exactly once.
     void expectRefused(const std::string& keys, const std::string& text) {
@@ -312,6 +313,57 @@ TEST_F(PasteTest, HostEffectsComeBackAfterThePaste) {
     type("9.");
     EXPECT_EQ(shellLog.repaints, 1);
     EXPECT_EQ(shellLog.beeps, 1);
+}
+
+using LiteralCopyTest = ShellTest;
+
+TEST_F(LiteralCopyTest, DisplayedValueWithoutGroupingCommas) {
+    const struct {
+        const char* name;
+        std::string keys;
+        const char* literal;
+    } rows[] = {
+        {"decimal groups", "1234567.5", "1234567.5"},
+        {"negative decimal", "1234_", "-1234"},
+        {"hex groups", "H ffffffff", "0xFFFFFFFF"},
+        {"negative hex", "H 10000_", "-0x10000"},
+        {"octal has none", "O 377", "0377"},
+        {"exponent stays", "1" + std::string(20, '0'), "1E+20"},
+        {"painted lamps as they are", "5B", "00000000000000000000000000000101"},
+        {"blank display", "12\x1b", ""},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        SetUp();
+        typeAndPaint(row.keys);
+        CalcState before;
+        std::memcpy(&before, &calc, sizeof calc);
+        shellLog = ShellLog{};
+        copyLiteral();
+        ASSERT_EQ(shellLog.copied.size(), 1u);
+        EXPECT_EQ(shellLog.copied[0], row.literal);
+        EXPECT_EQ(shellLog.copiedLengths[0], std::strlen(row.literal));
+        EXPECT_EQ(std::memcmp(&before, &calc, sizeof calc), 0);
+        EXPECT_EQ(shellLog.beeps + shellLog.repaints, 0);
+    }
+}
+
+// What the literal copy puts on the clipboard, pasted back in the same base, is the same value.
+TEST_F(LiteralCopyTest, PastesBackToTheSameValue) {
+    const char* rows[] = {"1234567.5", "H ffffffff", "H 10000_", "O 377", "B 1100101", "98765_"};
+    for (const char* keys : rows) {
+        SCOPED_TRACE(keys);
+        SetUp();
+        typeAndPaint(keys);
+        const double shown = calc.current;
+        typeAndPaint("=");  // the entry ends, so the paste begins a new one
+        copyLiteral();
+        ASSERT_EQ(shellLog.copied.size(), 1u);
+        const std::string& text = shellLog.copied[0];
+        typeAndPaint("\x1b");
+        applyPaste(pasteKeys(text.data(), text.size(), calc.radix), countingHost());
+        EXPECT_EQ(calc.current, shown) << text;
+    }
 }
 
 }  // namespace
