@@ -12,6 +12,7 @@ namespace {
 constexpr int MAX_TYPED = MAX_ENTRY_LEN - 1;  // characters behind the sign position
 constexpr char KEY_DIGITS[] = "0123456789abcdef";
 
+// The ASCII white space; a line copied from a terminal brings its line feed. No other character is blank.
 bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
 
 // The value of a digit character in any base up to 36, so that a letter beyond the base is told apart
@@ -82,7 +83,7 @@ int prefixRadix(const char* text, std::size_t i, std::size_t end) {
 
 // Reads digits, one point and separators from text[i, end) in base radix; false at anything else. A
 // separator stands alone between two digits: "1,000" and "1 000" are read, "1,,000", "1  000" (two
-// numbers) and "1,.5" are not.
+// numbers) and "1,.5" are not. Group sizes are not checked: "1,23" reads as 123.
 bool readDigits(const char* text, std::size_t i, std::size_t end, int radix, Digits& digits) {
     bool afterDigit = false;
     for (; i < end; ++i) {
@@ -157,6 +158,7 @@ PasteKeys pasteKeys(const char* text, std::size_t length, int radix) {
     while (i < end && isSpace(text[i])) ++i;
     while (end > i && isSpace(text[end - 1])) --end;
 
+    // The sign stands right in front of the prefix or the digits: "- 5" and "0x-5" are refused.
     bool negative = false;
     if (i < end && (text[i] == '-' || text[i] == '+')) {
         negative = text[i] == '-';
