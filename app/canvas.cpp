@@ -50,9 +50,7 @@ void blit(Canvas& target, const PaintStep& step) {
 
 }  // namespace
 
-const ShellPicture& picture(PictureId id) {
-    return pictures[static_cast<std::size_t>(id)];
-}
+const ShellPicture& picture(PictureId id) { return pictures[static_cast<std::size_t>(id)]; }
 
 void paintWindow(Canvas& target) {
     const PaintPlan plan = planPaint();

@@ -9,11 +9,22 @@ namespace {
 constexpr int NO_KEY = -1;
 
 // The keysyms the translation names, as the X protocol numbers them.
-constexpr unsigned long XK_BackSpace = 0xFF08, XK_Tab = 0xFF09, XK_Return = 0xFF0D, XK_Escape = 0xFF1B,
-                        XK_ISO_Left_Tab = 0xFE20, XK_KP_Space = 0xFF80, XK_KP_Enter = 0xFF8D,
-                        XK_KP_Multiply = 0xFFAA, XK_KP_Add = 0xFFAB, XK_KP_Separator = 0xFFAC,
-                        XK_KP_Subtract = 0xFFAD, XK_KP_Decimal = 0xFFAE, XK_KP_Divide = 0xFFAF, XK_KP_0 = 0xFFB0,
-                        XK_KP_9 = 0xFFB9, XK_KP_Equal = 0xFFBD;
+constexpr unsigned long XK_BackSpace = 0xFF08;
+constexpr unsigned long XK_Tab = 0xFF09;
+constexpr unsigned long XK_Return = 0xFF0D;
+constexpr unsigned long XK_Escape = 0xFF1B;
+constexpr unsigned long XK_ISO_Left_Tab = 0xFE20;
+constexpr unsigned long XK_KP_Space = 0xFF80;
+constexpr unsigned long XK_KP_Enter = 0xFF8D;
+constexpr unsigned long XK_KP_Multiply = 0xFFAA;
+constexpr unsigned long XK_KP_Add = 0xFFAB;
+constexpr unsigned long XK_KP_Separator = 0xFFAC;
+constexpr unsigned long XK_KP_Subtract = 0xFFAD;
+constexpr unsigned long XK_KP_Decimal = 0xFFAE;
+constexpr unsigned long XK_KP_Divide = 0xFFAF;
+constexpr unsigned long XK_KP_0 = 0xFFB0;
+constexpr unsigned long XK_KP_9 = 0xFFB9;
+constexpr unsigned long XK_KP_Equal = 0xFFBD;
 
 struct SpecialKey {
     unsigned long keysym;
@@ -22,6 +33,7 @@ struct SpecialKey {
 };
 
 // Keys that are not characters of their own but still type one.
+// clang-format off
 constexpr SpecialKey SPECIAL_KEYS[] = {
     /* keysym          code  with Ctrl */
     {XK_BackSpace,     0x08, 0x7F},
@@ -31,6 +43,7 @@ constexpr SpecialKey SPECIAL_KEYS[] = {
     {XK_Tab,           0x09, 0x09},
     {XK_ISO_Left_Tab,  0x09, 0x09},  // Shift+Tab
 };
+// clang-format on
 
 // Keypad characters with Num Lock on type their character, as the main keys do.
 int keypadCharacter(unsigned long keysym) {

@@ -19,14 +19,14 @@ PaintPlan planPaint() {
         writeLampText();
         for (int i = 0; i < 32; ++i) {
             const auto lampColumn = static_cast<std::int16_t>(calc.bitPattern >> i & 1u);  // 0 off, 1 on
-            plan.steps[plan.count++] = {PictureId::Lamps, lampColumn, 0, static_cast<std::int16_t>(lampX(i)),
-                                        DISPLAY_TOP, 1, LAMP_HEIGHT};
+            const auto x = static_cast<std::int16_t>(lampX(i));
+            plan.steps[plan.count++] = {PictureId::Lamps, lampColumn, 0, x, DISPLAY_TOP, 1, LAMP_HEIGHT};
         }
     } else {
         for (int i = 0; i < DISPLAY_CELLS; ++i) {
-            plan.steps[plan.count++] = {PictureId::GlyphStrip, calc.displayCells[i], 0,
-                                        static_cast<std::int16_t>(FIRST_CELL_X + CELL_PITCH * i), DISPLAY_TOP,
-                                        GLYPH_WIDTH, GLYPH_HEIGHT};
+            const auto x = static_cast<std::int16_t>(FIRST_CELL_X + CELL_PITCH * i);
+            const std::int16_t glyph = calc.displayCells[i];
+            plan.steps[plan.count++] = {PictureId::GlyphStrip, glyph, 0, x, DISPLAY_TOP, GLYPH_WIDTH, GLYPH_HEIGHT};
         }
     }
     return plan;
