@@ -3,6 +3,7 @@
 #include <array>
 
 #include "calc_state.h"
+#include "shell.h"
 
 namespace zifferon {
 
@@ -11,6 +12,8 @@ namespace {
 ClipboardSink clipboardSink = nullptr;
 // The block handed to the backend: always 33 bytes, the text and zeros behind it.
 std::array<char, CLIP_SIZE> clipboardBlock{};
+
+static_assert(CLIP_SIZE == MAX_COPY_LENGTH + 1);
 
 }  // namespace
 
@@ -26,14 +29,22 @@ void copyToClipboard() {
     if (clipboardSink) clipboardSink(clipboardBlock.data(), length);
 }
 
+void copyShownText() {
+    if (!clipboardSink) return;
+    if (calc.showBits) writeLampText();
+    copyToClipboard();
+}
+
 void copyLiteral() {
+    if (!clipboardSink) return;
+    if (calc.showBits) writeLampText();
     clipboardBlock.fill('\0');
     std::size_t length = 0;
     for (std::size_t i = 0; i < CLIP_SIZE - 1 && calc.clipText[i] != '\0'; ++i) {
         // Every ',' in a display line is a grouping comma: a typed one never reaches the display.
         if (calc.clipText[i] != ',') clipboardBlock[length++] = calc.clipText[i];
     }
-    if (clipboardSink) clipboardSink(clipboardBlock.data(), length);
+    clipboardSink(clipboardBlock.data(), length);
 }
 
 }  // namespace zifferon

@@ -64,7 +64,7 @@ struct Whole {
 
 // The digits of a number as read from the text, in the base it was written in.
 struct Digits {
-    std::array<std::uint8_t, PASTE_TEXT_MAX> value{};
+    std::array<std::uint8_t, MAX_PASTE_LENGTH> value{};
     int count = 0;
     int pointAt = -1;  // number of digits in front of the point, -1 without a point
 };
@@ -74,10 +74,13 @@ struct Digits {
 int prefixRadix(const char* text, std::size_t i, std::size_t end) {
     if (i + 1 >= end || text[i] != '0') return 0;
     switch (text[i + 1]) {
-        case 'x': case 'X': return 16;
-        case 'b': case 'B': return 2;
-        case 'o': case 'O': return 8;
-        default: return 0;
+    case 'x':
+    case 'X': return 16;
+    case 'b':
+    case 'B': return 2;
+    case 'o':
+    case 'O': return 8;
+    default: return 0;
     }
 }
 
@@ -153,7 +156,7 @@ bool typeConverted(const Digits& digits, int from, int to, PasteKeys& keys) {
 
 PasteKeys pasteKeys(const char* text, std::size_t length, int radix) {
     PasteKeys keys;
-    if (length == 0 || length > PASTE_TEXT_MAX) return keys;
+    if (length == 0 || length > MAX_PASTE_LENGTH) return keys;
     std::size_t i = 0, end = length;
     while (i < end && isSpace(text[i])) ++i;
     while (end > i && isSpace(text[end - 1])) --end;

@@ -2,7 +2,7 @@
 // It accepts the forms people and programs write a number in (a sign, a 0x/0b/0o prefix, digit
 // separators, white space around it) and refuses everything else with one beep. It never switches the
 // base: a number written in another base is converted and typed in the current one. It does not fetch
-// the clipboard; the backend does and hands the text over.
+// the clipboard; the backend does and hands the text to pasteText (shell.h). Internal to the shell.
 #pragma once
 
 #include <array>
@@ -10,10 +10,9 @@
 
 #include "calc_state.h"
 #include "host.h"
+#include "shell.h"
 
 namespace zifferon {
-
-inline constexpr std::size_t PASTE_TEXT_MAX = 256;  // bytes of UTF-8; a longer text is refused unread
 
 // The keys that type one pasted number: its digits (a to f in lower case) with at most one '.', and '_'
 // after them when the number is negative.

@@ -1,4 +1,5 @@
-// Paste: which texts become which keys in each base, and that a paste types all its keys or none.
+// Paste: which texts become which keys in each base, and that a paste through the shell types all its
+// keys or none; the literal copy.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -18,6 +19,8 @@ struct TextRow {
 };
 
 const std::string MINUS_SIGN = "\xE2\x88\x92";  // U+2212
+const std::string EN_DASH = "\xE2\x80\x93";     // U+2013
+const std::string ONE_NUL_TWO("1\0002", 3);
 
 const TextRow TEXT_ROWS[] = {
     // Accepted forms, read in the current base.
@@ -104,10 +107,10 @@ const TextRow TEXT_ROWS[] = {
     {"two signs", "+-5", 10, nullptr},
     {"sign behind the digits", "5-", 10, nullptr},
     {"U+2212 behind the digits", "5" + MINUS_SIGN, 10, nullptr},
-    {"en dash is no sign", "\xE2\x80\x93" "5", 10, nullptr},
+    {"en dash is no sign", EN_DASH + "5", 10, nullptr},
     {"sign after the prefix", "0x-5", 10, nullptr},
     {"the display's error text", "Error", 10, nullptr},
-    {"NUL inside the text", std::string("1\0" "2", 3), 10, nullptr},
+    {"NUL inside the text", ONE_NUL_TWO, 10, nullptr},
 
     // Refused: another base's number that is no whole number or does not fit.
     {"hex fraction to decimal", "0x1.8", 10, nullptr},
@@ -124,7 +127,8 @@ const TextRow TEXT_ROWS[] = {
     {"39 with the point", std::string(37, '1') + ".5", 10, nullptr},
     {"38 behind a prefix", "0x" + std::string(38, 'f'), 16, "ffffffffffffffffffffffffffffffffffffff"},
     {"the 0 typed before the point counts", "." + std::string(37, '1'), 10, nullptr},
-    {"leading zeros do not count", std::string(30, '0') + std::string(38, '1'), 2, "11111111111111111111111111111111111111"},
+    {"leading zeros do not count", std::string(30, '0') + std::string(38, '1'), 2,
+     "11111111111111111111111111111111111111"},
 
     // The text holds at most 256 bytes.
     {"256 bytes", std::string(255, ' ') + "7", 10, "7"},
@@ -151,23 +155,13 @@ TEST(PasteKeys, ReadsOnlyTheGivenLength) {
     EXPECT_STREQ(keys.keys.data(), "12");
 }
 
-// The same effects the fixture installed in the engine, for the paste to hand its own to.
-HostEffects countingHost() {
-    return HostEffects{
-        .beep = [] { ++shellLog.beeps; },
-        .repaint = [] { ++shellLog.repaints; },
-        .exportClipboard = copyToClipboard,
-    };
-}
-
 class PasteTest : public ShellTest {
 protected:
     void type(const std::string& keys) {
         for (unsigned char key : keys) handleKey(key);
     }
-    void paste(const std::string& text) {
-        applyPaste(pasteKeys(text.data(), text.size(), calc.radix), countingHost());
-    }
+    // Through the shell, as a backend hands over the text it fetched.
+    void paste(const std::string& text) { pasteText(text.data(), text.size()); }
     // Types keys, then checks that pasting text changes no byte of calc and beeps exactly once.
     void expectRefused(const std::string& keys, const std::string& text) {
         type(keys);
@@ -265,12 +259,14 @@ TEST_F(PasteTest, RefusedTextChangesNothing) {
         const char* keys;
         std::string text;
     } rows[] = {
+        // clang-format off
         {"exponent, no entry", "5+", "1.5E+20"},
         {"exponent over an entry", "5+12.5t", "1.5E+20"},
         {"letter outside the base", "H12", "12g"},
         {"empty text over an entry", "3", ""},
         {"fraction into another base", "Bm101", "0x1.8"},
         {"too long for the entry", "9", std::string(39, '1')},
+        // clang-format on
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -348,6 +344,25 @@ TEST_F(LiteralCopyTest, DisplayedValueWithoutGroupingCommas) {
     }
 }
 
+// Like the copy key, the literal copy carries what the display shows, also before a paint drew the lamps.
+TEST_F(LiteralCopyTest, LampsNotYetPaintedArriveAsTheyShow) {
+    typeAndPaint("1234567");
+    handleKey('B');
+    copyLiteral();
+    ASSERT_EQ(shellLog.copied.size(), 1u);
+    EXPECT_EQ(shellLog.copied[0], "00000000000100101101011010000111");
+}
+
+TEST_F(LiteralCopyTest, WithoutAClipboardNothingChanges) {
+    typeAndPaint("5B");
+    calc.clipText.fill('\0');
+    installClipboard(nullptr);
+    shellLog = ShellLog{};
+    copyLiteral();
+    EXPECT_EQ(calc.clipText[0], '\0');
+    EXPECT_EQ(shellLog.beeps + shellLog.repaints, 0);
+}
+
 // What the literal copy puts on the clipboard, pasted back in the same base, is the same value.
 TEST_F(LiteralCopyTest, PastesBackToTheSameValue) {
     const char* rows[] = {"1234567.5", "H ffffffff", "H 10000_", "O 377", "B 1100101", "98765_"};
@@ -361,7 +376,7 @@ TEST_F(LiteralCopyTest, PastesBackToTheSameValue) {
         ASSERT_EQ(shellLog.copied.size(), 1u);
         const std::string& text = shellLog.copied[0];
         typeAndPaint("\x1b");
-        applyPaste(pasteKeys(text.data(), text.size(), calc.radix), countingHost());
+        pasteText(text.data(), text.size());
         EXPECT_EQ(calc.current, shown) << text;
     }
 }

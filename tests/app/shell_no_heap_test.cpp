@@ -5,13 +5,8 @@
 #include <cstring>
 
 #include "calc_state.h"
-#include "clipboard_export.h"
 #include "count_allocations.h"
-#include "engine.h"
-#include "host.h"
-#include "keypad.h"
-#include "paint.h"
-#include "paste.h"
+#include "shell.h"
 
 namespace {
 
@@ -22,17 +17,17 @@ zifferon::Canvas canvas;
 TEST(ShellPath, PressesPaintsAndCopiesAllocateNothing) {
     using namespace zifferon;
     resetCalc();
-    loadPictures();
-    buildGlyphOffsets();
-    installHost(HostEffects{.beep = nullptr, .repaint = [] { repaintAsked = true; }, .exportClipboard = copyToClipboard});
-    installClipboard([](const char*, std::size_t) { ++copies; });
+    ASSERT_EQ(startShell(BackendEffects{.beep = nullptr,
+                                        .markForPaint = [] { repaintAsked = true; },
+                                        .putOnClipboard = [](const char*, std::size_t) { ++copies; }}),
+              nullptr);
     // (x, y) of 7, 8, ×, 9, =, the display, BIN, the display, DEC
     const std::int16_t presses[][2] = {{40, 90}, {60, 90}, {110, 75}, {80, 90}, {110, 130},
                                        {50, 10}, {80, 25}, {50, 10}, {10, 25}};
     const std::size_t before = allocationCount();
     for (const auto& press : presses) {
         repaintAsked = false;
-        hitTestKey(press[0], press[1]);
+        pressAt(press[0], press[1]);
         if (repaintAsked) paintWindow(canvas);
     }
     EXPECT_EQ(allocationCount(), before);
@@ -40,20 +35,26 @@ TEST(ShellPath, PressesPaintsAndCopiesAllocateNothing) {
     EXPECT_EQ(calc.current, 78.0 * 9);
 }
 
-// A paste reads its text, types its keys and restores the state it copied, all on the stack.
-TEST(ShellPath, PastesAllocateNothing) {
+// A paste reads its text, types its keys and restores the state it copied, and a literal copy strips its
+// commas, all without the heap.
+TEST(ShellPath, PastesAndLiteralCopiesAllocateNothing) {
     using namespace zifferon;
     resetCalc();
-    buildGlyphOffsets();
-    int beeps = 0;
-    static int* beepCount = &beeps;
-    const HostEffects host{.beep = [] { ++*beepCount; }, .repaint = nullptr, .exportClipboard = nullptr};
-    installHost(host);
+    static int beeps = 0;
+    static std::size_t literals = 0;
+    ASSERT_EQ(startShell(BackendEffects{.beep = [] { ++beeps; },
+                                        .markForPaint = nullptr,
+                                        .putOnClipboard = [](const char*, std::size_t) { ++literals; }}),
+              nullptr);
     const char* texts[] = {"12", " -0xFFFF,FFFF\n", "1.5E+20", "0b101"};
     const std::size_t before = allocationCount();
-    for (const char* text : texts) applyPaste(pasteKeys(text, std::strlen(text), calc.radix), host);
+    for (const char* text : texts) {
+        pasteText(text, std::strlen(text));
+        copyLiteral();
+    }
     EXPECT_EQ(allocationCount(), before);
     EXPECT_EQ(beeps, 1);
+    EXPECT_EQ(literals, 4u);
     EXPECT_EQ(calc.current, 5.0);
 }
 
