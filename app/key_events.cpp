@@ -25,6 +25,10 @@ constexpr unsigned long XK_KP_Divide = 0xFFAF;
 constexpr unsigned long XK_KP_0 = 0xFFB0;
 constexpr unsigned long XK_KP_9 = 0xFFB9;
 constexpr unsigned long XK_KP_Equal = 0xFFBD;
+constexpr unsigned long XK_Insert = 0xFF63;
+constexpr unsigned long XK_KP_Insert = 0xFF9E;
+constexpr unsigned long XK_dead_circumflex = 0xFE52;
+constexpr unsigned long XK_dead_tilde = 0xFE53;
 
 struct SpecialKey {
     unsigned long keysym;
@@ -62,10 +66,30 @@ int keypadCharacter(unsigned long keysym) {
 }
 
 // Latin-1 keysyms are the character codes themselves; Unicode keysyms for U+0020..U+00FF say the same.
+// A dead ^ or ~ (XOR and INV; dead keys on many European layouts) types its character at once, without waiting
+// for the letter it would have accented.
 int latin1Character(unsigned long keysym) {
     if ((keysym >= 0x20 && keysym <= 0x7E) || (keysym >= 0xA0 && keysym <= 0xFF)) return static_cast<int>(keysym);
     if (keysym >= 0x01000020 && keysym <= 0x010000FF) return latin1Character(keysym - 0x01000000);
+    if (keysym == XK_dead_circumflex) return '^';
+    if (keysym == XK_dead_tilde) return '~';
     return keypadCharacter(keysym);
+}
+
+// Ctrl+V and Shift+Insert paste, Ctrl+C and Ctrl+Insert copy the literal, as in other programs; the control
+// codes they would type mean nothing to the calculator. Control wins on Insert: Ctrl+Shift+Insert copies.
+KeyAction::Kind clipboardAction(unsigned long keysym, unsigned modifiers) {
+    if (modifiers & KEY_ALT) return KeyAction::Kind::Nothing;
+    const bool control = (modifiers & KEY_CONTROL) != 0;
+    if (keysym == XK_Insert || keysym == XK_KP_Insert) {
+        if (control) return KeyAction::Kind::CopyLiteral;
+        if (modifiers & KEY_SHIFT) return KeyAction::Kind::Paste;
+        return KeyAction::Kind::Nothing;
+    }
+    if (!control) return KeyAction::Kind::Nothing;
+    if (keysym == 'v' || keysym == 'V') return KeyAction::Kind::Paste;
+    if (keysym == 'c' || keysym == 'C') return KeyAction::Kind::CopyLiteral;
+    return KeyAction::Kind::Nothing;
 }
 
 int translateCharacter(unsigned long keysym, unsigned modifiers) {
@@ -85,6 +109,8 @@ int translateCharacter(unsigned long keysym, unsigned modifiers) {
 }  // namespace
 
 KeyAction translateKey(unsigned long keysym, unsigned modifiers) {
+    if (const KeyAction::Kind kind = clipboardAction(keysym, modifiers); kind != KeyAction::Kind::Nothing)
+        return {kind};
     const int code = translateCharacter(keysym, modifiers);
     if (code == NO_KEY) return {};
     return {KeyAction::Kind::TypeCode, static_cast<std::uint16_t>(code)};

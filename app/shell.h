@@ -90,17 +90,19 @@ int faceScale(int dpi, int faceW, int faceH, int screenW, int screenH);
 
 // Modifier flags of a key press, whatever the platform calls them.
 inline constexpr unsigned KEY_CONTROL = 1u << 0;
-inline constexpr unsigned KEY_ALT = 1u << 1;  // Alt, not AltGr (AltGr is already in the keysym)
+inline constexpr unsigned KEY_ALT = 1u << 1;    // Alt, not AltGr (AltGr is already in the keysym)
+inline constexpr unsigned KEY_SHIFT = 1u << 2;  // only Shift+Insert needs it; characters have it applied
 
-// What a key press does. Only typing a code for now; other kinds can join without changing the callers'
-// handling of this one.
+// What a key press does: type a code, paste the clipboard's text (fetch it, then pasteText), or copy the
+// displayed value as a literal (copyLiteral).
 struct KeyAction {
-    enum class Kind : std::uint8_t { Nothing, TypeCode } kind = Kind::Nothing;
+    enum class Kind : std::uint8_t { Nothing, TypeCode, Paste, CopyLiteral } kind = Kind::Nothing;
     std::uint16_t code = 0;  // for TypeCode
 };
 
 // The action for an X-style keysym (Shift, Caps Lock, Num Lock and AltGr already applied) pressed with the
-// modifier flags: the character code a Windows message loop would deliver for it, or nothing.
+// modifier flags: Ctrl+V and Shift+Insert paste, Ctrl+C and Ctrl+Insert copy the literal; otherwise the
+// character code a Windows message loop would deliver for it, or nothing.
 KeyAction translateKey(unsigned long keysym, unsigned modifiers);
 
 }  // namespace zifferon

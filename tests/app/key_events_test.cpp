@@ -1,4 +1,5 @@
-// Key presses as (keysym, modifier state) and the one character code each gives, or none.
+// Key presses as (keysym, modifier state) and the one character code each gives, a paste, a literal copy,
+// or none.
 #include <gtest/gtest.h>
 
 #include <X11/X.h>
@@ -17,13 +18,20 @@ struct KeyPressCase {
 };
 
 constexpr unsigned int NUM_LOCK = Mod2Mask, ALT_GR = Mod5Mask;
-constexpr int NO_KEY = -1;
+constexpr int NO_KEY = -1, PASTE = -2, COPY_LITERAL = -3;
 
-// The press as the X11 backend hands it over: only Control and Alt (Mod1) reach the shell.
+// The press as a backend hands it over: only Control, Alt (Mod1) and Shift reach the shell.
 int codeFor(unsigned long keysym, unsigned int state) {
-    const unsigned modifiers = ((state & ControlMask) ? KEY_CONTROL : 0u) | ((state & Mod1Mask) ? KEY_ALT : 0u);
+    const unsigned modifiers = ((state & ControlMask) ? KEY_CONTROL : 0u) | ((state & Mod1Mask) ? KEY_ALT : 0u) |
+                               ((state & ShiftMask) ? KEY_SHIFT : 0u);
     const KeyAction action = translateKey(keysym, modifiers);
-    return action.kind == KeyAction::Kind::TypeCode ? action.code : NO_KEY;
+    switch (action.kind) {
+    case KeyAction::Kind::Nothing: return NO_KEY;
+    case KeyAction::Kind::TypeCode: return action.code;
+    case KeyAction::Kind::Paste: return PASTE;
+    case KeyAction::Kind::CopyLiteral: return COPY_LITERAL;
+    }
+    return NO_KEY;
 }
 
 const KeyPressCase KEY_PRESSES[] = {
@@ -67,6 +75,26 @@ const KeyPressCase KEY_PRESSES[] = {
     {"NoSymbol",                NoSymbol,          0,                     NO_KEY},
     {"NonLatin1Letter",         XK_Cyrillic_a,     0,                     NO_KEY},
     {"UnicodeBeyondLatin1",     0x01000101,        0,                     NO_KEY},
+    {"CtrlVPastes",             XK_v,              ControlMask,           PASTE},
+    {"CtrlShiftVPastes",        XK_V,              ControlMask | ShiftMask, PASTE},
+    {"CtrlVWithCapsLockPastes", XK_V,              ControlMask | LockMask, PASTE},
+    {"ShiftInsertPastes",       XK_Insert,         ShiftMask,             PASTE},
+    {"ShiftKeypadInsertPastes", XK_KP_Insert,      ShiftMask,             PASTE},
+    {"CtrlCCopiesLiteral",      XK_c,              ControlMask,           COPY_LITERAL},
+    {"CtrlShiftCCopiesLiteral", XK_C,              ControlMask | ShiftMask, COPY_LITERAL},
+    {"CtrlInsertCopiesLiteral", XK_Insert,         ControlMask,           COPY_LITERAL},
+    {"CtrlShiftInsertCopies",   XK_Insert,         ControlMask | ShiftMask, COPY_LITERAL},
+    {"InsertAloneIsNothing",    XK_Insert,         0,                     NO_KEY},
+    {"AltCtrlVIsNothing",       XK_v,              ControlMask | Mod1Mask, NO_KEY},
+    {"AltShiftInsertIsNothing", XK_Insert,         ShiftMask | Mod1Mask,  NO_KEY},
+    {"PlainVTypesV",            XK_v,              0,                     'v'},
+    {"PlainCIsTheDigitC",       XK_c,              0,                     'c'},
+    {"CtrlXIsAControlCode",     XK_x,              ControlMask,           0x18},
+    {"DeadCircumflexTypesXor",  XK_dead_circumflex, 0,                    '^'},
+    {"DeadTildeTypesInv",       XK_dead_tilde,     ShiftMask,             '~'},
+    {"AltGrDeadTilde",          XK_dead_tilde,     ALT_GR,                '~'},
+    {"CtrlDeadCircumflexIsNothing", XK_dead_circumflex, ControlMask,      NO_KEY},
+    {"OtherDeadKeyIsNothing",   XK_dead_acute,     0,                     NO_KEY},
 };
 
 class KeyPressTest : public ::testing::TestWithParam<KeyPressCase> {};
