@@ -1,8 +1,10 @@
 #include "clipboard_export.h"
 
 #include <array>
+#include <cstring>
 
 #include "calc_state.h"
+#include "literal.h"
 #include "shell.h"
 
 namespace zifferon {
@@ -39,12 +41,8 @@ void copyLiteral() {
     if (!clipboardSink) return;
     if (calc.showBits) writeLampText();
     clipboardBlock.fill('\0');
-    std::size_t length = 0;
-    for (std::size_t i = 0; i < CLIP_SIZE - 1 && calc.clipText[i] != '\0'; ++i) {
-        // Every ',' in a display line is a grouping comma: a typed one never reaches the display.
-        if (calc.clipText[i] != ',') clipboardBlock[length++] = calc.clipText[i];
-    }
-    clipboardSink(clipboardBlock.data(), length);
+    cleanLiteral(calc.clipText.data(), clipboardBlock);
+    clipboardSink(clipboardBlock.data(), std::strlen(clipboardBlock.data()));
 }
 
 }  // namespace zifferon
