@@ -111,7 +111,7 @@ bool readDigits(const char* text, std::size_t i, std::size_t end, int radix, Dig
 }
 
 // Appends key to keys; false when the entry could not hold it.
-bool typeKey(PasteKeys& keys, char key) {
+bool addKey(PasteKeys& keys, char key) {
     if (keys.length >= MAX_TYPED) return false;
     keys.keys[static_cast<std::size_t>(keys.length++)] = key;
     return true;
@@ -123,12 +123,12 @@ bool typeAsWritten(const Digits& digits, PasteKeys& keys) {
     const int integerEnd = digits.pointAt >= 0 ? digits.pointAt : digits.count;
     int first = 0;
     while (first < integerEnd - 1 && digits.value[static_cast<std::size_t>(first)] == 0) ++first;
-    if (integerEnd == 0 && !typeKey(keys, '0')) return false;
+    if (integerEnd == 0 && !addKey(keys, '0')) return false;
     for (int k = first; k < digits.count; ++k) {
-        if (k == digits.pointAt && !typeKey(keys, '.')) return false;
-        if (!typeKey(keys, KEY_DIGITS[digits.value[static_cast<std::size_t>(k)]])) return false;
+        if (k == digits.pointAt && !addKey(keys, '.')) return false;
+        if (!addKey(keys, KEY_DIGITS[digits.value[static_cast<std::size_t>(k)]])) return false;
     }
-    return digits.pointAt != digits.count || typeKey(keys, '.');
+    return digits.pointAt != digits.count || addKey(keys, '.');
 }
 
 // The whole number the digits of base from say, written in base to. A fraction other than zeros is
@@ -148,7 +148,7 @@ bool typeConverted(const Digits& digits, int from, int to, PasteKeys& keys) {
         if (count == MAX_TYPED) return false;
         reversed[static_cast<std::size_t>(count++)] = KEY_DIGITS[whole.popDigit(static_cast<unsigned>(to))];
     } while (!whole.isZero());
-    while (count > 0) typeKey(keys, reversed[static_cast<std::size_t>(--count)]);
+    while (count > 0) addKey(keys, reversed[static_cast<std::size_t>(--count)]);
     return true;
 }
 
@@ -188,12 +188,7 @@ PasteKeys pasteKeys(const char* text, std::size_t length, int radix) {
 
 namespace {
 
-struct HeldBack {
-    int beeps = 0;
-    int repaints = 0;
-};
-
-HeldBack heldBack;
+int heldBackBeeps = 0;
 
 }  // namespace
 
@@ -203,18 +198,15 @@ void applyPaste(const PasteKeys& keys, const HostEffects& host) {
     std::memcpy(&saved, &calc, sizeof calc);
     bool refused = keys.length == 0;
     if (!refused) {
-        heldBack = HeldBack{};
-        installHost(HostEffects{
-            .beep = [] { ++heldBack.beeps; },
-            .repaint = [] { ++heldBack.repaints; },
-            .exportClipboard = nullptr,
-        });
+        // The keys' own repaint requests are dropped: the paste asks for its one paint at the end.
+        heldBackBeeps = 0;
+        installHost(HostEffects{.beep = [] { ++heldBackBeeps; }, .repaint = nullptr, .exportClipboard = nullptr});
         if (calc.entering) handleKey('u');
-        for (int k = 0; k < keys.length && heldBack.beeps == 0; ++k) {
+        for (int k = 0; k < keys.length && heldBackBeeps == 0; ++k) {
             handleKey(static_cast<unsigned char>(keys.keys[static_cast<std::size_t>(k)]));
         }
         installHost(host);
-        refused = heldBack.beeps != 0;
+        refused = heldBackBeeps != 0;
     }
     if (refused) {
         std::memcpy(&calc, &saved, sizeof calc);
