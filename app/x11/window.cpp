@@ -17,6 +17,7 @@
 
 #include "shell.h"
 #include "x11/clipboard.h"
+#include "x11/selection_reader.h"
 
 namespace zifferon {
 
@@ -260,7 +261,7 @@ void placeWindow(int width, int height, const FrameExtents& frame) {
 }
 
 void handleEvent(XEvent& event) {
-    if (handleClipboardEvent(event)) return;
+    if (handleClipboardEvent(event) || handleSelectionReaderEvent(event)) return;
     switch (event.type) {
     case Expose:
         marked = true;
@@ -270,14 +271,23 @@ void handleEvent(XEvent& event) {
         char characters[8];
         KeySym keysym = NoSymbol;
         XLookupString(&event.xkey, characters, sizeof characters, &keysym, nullptr);
+        // A dead key gives its keysym and no text; the keysym is what counts.
         const unsigned modifiers = ((event.xkey.state & ControlMask) ? KEY_CONTROL : 0u) |
-                                   ((event.xkey.state & Mod1Mask) ? KEY_ALT : 0u);
+                                   ((event.xkey.state & Mod1Mask) ? KEY_ALT : 0u) |
+                                   ((event.xkey.state & ShiftMask) ? KEY_SHIFT : 0u);
         const KeyAction action = translateKey(keysym, modifiers);
-        if (action.kind == KeyAction::Kind::TypeCode) typeKey(action.code);
+        switch (action.kind) {
+        case KeyAction::Kind::Nothing: break;
+        case KeyAction::Kind::TypeCode: typeKey(action.code); break;
+        case KeyAction::Kind::Paste: requestPaste(PasteSource::Clipboard, event.xkey.time); break;
+        case KeyAction::Kind::CopyLiteral: copyLiteral(); break;
+        }
         break;
     }
     case ButtonPress:
-        // Left and right work keys alike; the middle button and the wheel (4 to 7) do nothing.
+        // Left and right work keys alike, the middle button pastes PRIMARY as in other X programs, and the
+        // wheel (4 to 7) does nothing.
+        if (event.xbutton.button == Button2) requestPaste(PasteSource::Primary, event.xbutton.time);
         if (event.xbutton.button != Button1 && event.xbutton.button != Button3) break;
         lastInputTime = event.xbutton.time;
         pressAt(static_cast<std::int16_t>(event.xbutton.x / scale), static_cast<std::int16_t>(event.xbutton.y / scale));
@@ -351,15 +361,20 @@ int run() {
     describeWindow(width, height);
     setIcon();
     initClipboard(display, mainWindow);
+    initSelectionReader(display, mainWindow);
     placeWindow(width, height, frameExtents());
     XMapWindow(display, mainWindow);
     if (managed) followFrameUntil = std::chrono::steady_clock::now() + std::chrono::seconds(1);
 
     // Everything already queued is handled before one paint, so a burst of keys costs one picture.
+    // A paste waiting for its answer bounds the sleep, so that its second can run out.
     while (running) {
         XEvent event;
-        XNextEvent(display, &event);
-        handleEvent(event);
+        if (!XPending(display)) {
+            pollfd connection{ConnectionNumber(display), POLLIN, 0};
+            poll(&connection, 1, pasteWaitMilliseconds());
+            checkPasteDeadline();
+        }
         while (running && XPending(display)) {
             XNextEvent(display, &event);
             handleEvent(event);

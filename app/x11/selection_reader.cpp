@@ -1,0 +1,135 @@
+#include "x11/selection_reader.h"
+
+#include <X11/Xatom.h>
+
+#include <array>
+#include <chrono>
+#include <cstddef>
+
+#include "shell.h"
+
+namespace zifferon {
+
+namespace {
+
+enum AtomIndex { CLIPBOARD, UTF8_STRING, INCR, PASTE_PROPERTY, ATOM_COUNT };
+const char* const ATOM_NAMES[ATOM_COUNT] = {"CLIPBOARD", "UTF8_STRING", "INCR", "ZIFFERON_PASTE"};
+
+// The owner has one second for its answer, counted from the press; it covers a second request as STRING.
+constexpr auto ANSWER_WAIT = std::chrono::seconds(1);
+
+Display* display = nullptr;
+Window requestor = None;
+std::array<Atom, ATOM_COUNT> atoms{};
+
+bool waiting = false;
+Atom selection = None;
+Atom target = None;
+Time requestTime = CurrentTime;
+std::chrono::steady_clock::time_point deadline;
+
+// A Latin-1 STRING text becomes at most twice as long in UTF-8; one byte more than a paste may have tells
+// a long text from a text that just fits.
+std::array<char, 2 * (MAX_PASTE_LENGTH + 1)> pasted{};
+
+// A refused paste: the shell refuses an empty text with its one beep, as it refuses any other non-number.
+void refuse() {
+    waiting = false;
+    pasteText("", 0);
+}
+
+void ask(Atom as) {
+    target = as;
+    XConvertSelection(display, selection, target, atoms[PASTE_PROPERTY], requestor, requestTime);
+    XFlush(display);
+}
+
+// Reads the answer out of the property and hands it over. Only a whole 8-bit UTF8_STRING or STRING answer
+// counts; INCR (a text far longer than any number) and every other type are refused.
+void readAnswer() {
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    const long words = (MAX_PASTE_LENGTH + 1 + 3) / 4;
+    const bool read = XGetWindowProperty(display, requestor, atoms[PASTE_PROPERTY], 0, words, False, AnyPropertyType,
+                                         &type, &format, &count, &after, &data) == Success;
+    // An INCR answer's property is left alone: deleting it would start the transfer.
+    if (read && type != atoms[INCR]) XDeleteProperty(display, requestor, atoms[PASTE_PROPERTY]);
+    std::size_t length = 0;
+    bool good = read && data && format == 8 && (type == atoms[UTF8_STRING] || type == XA_STRING);
+    if (good && (after > 0 || count > MAX_PASTE_LENGTH)) {
+        length = MAX_PASTE_LENGTH + 1;  // longer than a paste may be: pasteText refuses it
+    } else if (good && type == XA_STRING) {
+        // STRING is Latin-1: a no-break space or a sign beyond ASCII reaches the paste as UTF-8.
+        for (unsigned long i = 0; i < count; ++i) {
+            const unsigned char c = data[i];
+            if (c < 0x80) {
+                pasted[length++] = static_cast<char>(c);
+            } else {
+                pasted[length++] = static_cast<char>(0xC0 | c >> 6);
+                pasted[length++] = static_cast<char>(0x80 | (c & 0x3F));
+            }
+        }
+    } else if (good) {
+        for (unsigned long i = 0; i < count; ++i) pasted[length++] = static_cast<char>(data[i]);
+    }
+    if (data) XFree(data);
+    waiting = false;
+    if (!good) {
+        refuse();
+        return;
+    }
+    pasteText(pasted.data(), length);
+}
+
+}  // namespace
+
+void initSelectionReader(Display* d, Window window) {
+    display = d;
+    requestor = window;
+    XInternAtoms(display, const_cast<char**>(ATOM_NAMES), ATOM_COUNT, False, atoms.data());
+}
+
+void requestPaste(PasteSource source, Time time) {
+    if (waiting) return;
+    waiting = true;
+    selection = source == PasteSource::Primary ? XA_PRIMARY : atoms[CLIPBOARD];
+    requestTime = time;
+    deadline = std::chrono::steady_clock::now() + ANSWER_WAIT;
+    ask(atoms[UTF8_STRING]);
+}
+
+bool handleSelectionReaderEvent(const XEvent& event) {
+    if (event.type != SelectionNotify) return false;
+    const XSelectionEvent& answer = event.xselection;
+    if (answer.requestor != requestor) return false;
+    // An answer to a request that already ran out of time, or to someone else's, is not the paste's.
+    if (!waiting || answer.selection != selection || answer.target != target ||
+        (answer.time != requestTime && answer.time != CurrentTime)) {
+        return answer.property == atoms[PASTE_PROPERTY];
+    }
+    if (answer.property == None) {
+        // Refused as UTF8_STRING: an older owner may still give STRING.
+        if (target == atoms[UTF8_STRING]) {
+            ask(XA_STRING);
+        } else {
+            refuse();
+        }
+        return true;
+    }
+    readAnswer();
+    return true;
+}
+
+int pasteWaitMilliseconds() {
+    if (!waiting) return -1;
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    return left.count() > 0 ? static_cast<int>(left.count()) : 0;
+}
+
+void checkPasteDeadline() {
+    if (waiting && std::chrono::steady_clock::now() >= deadline) refuse();
+}
+
+}  // namespace zifferon

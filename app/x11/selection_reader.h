@@ -1,0 +1,29 @@
+// The paste's half on X11: asks the owner of PRIMARY or CLIPBOARD for its text and hands what arrives to
+// the shell's paste, without ever waiting inside Xlib. The answer comes as events through the window's
+// loop; the loop asks how long it may sleep and tells the reader when that time is up. It does not read
+// the number out of the text (pasteText does) nor own any selection (clipboard.h does).
+#pragma once
+
+#include <X11/Xlib.h>
+
+namespace zifferon {
+
+enum class PasteSource { Clipboard, Primary };
+
+// Interns the atoms; the answers are put on window, which must select PropertyChangeMask or not.
+void initSelectionReader(Display* display, Window window);
+
+// Asks for source's text as UTF8_STRING at time (the press that asked for the paste). A paste asked for
+// while another still waits is dropped: both would replace the same entry with the same text.
+void requestPaste(PasteSource source, Time time);
+
+// SelectionNotify for the paste's property; returns false for any other event.
+bool handleSelectionReaderEvent(const XEvent& event);
+
+// How many milliseconds the loop may sleep before the waiting paste runs out of time; -1 when none waits.
+int pasteWaitMilliseconds();
+
+// Called by the loop after a sleep: a paste whose second is up is refused with one beep.
+void checkPasteDeadline();
+
+}  // namespace zifferon

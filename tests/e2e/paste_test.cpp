@@ -1,0 +1,305 @@
+// Paste and the literal copy in a real X server with openbox: xclip (or the tests' own selection owner)
+// holds a text, xdotool presses Ctrl+V, Shift+Insert or the middle button, and the window's pixels, the
+// bells and what xclip reads back afterwards show what the program did. The layouts' dead keys are typed
+// through the server's own German and French keymaps.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "reference_face.h"
+#include "x_session.h"
+
+namespace zifferon::e2e {
+namespace {
+
+const milliseconds DEADLINE(5000);
+
+// The display line for text, which the window shows right-aligned in its 15 cells.
+std::string line(const std::string& text) { return std::string(15 - text.size(), ' ') + text; }
+
+std::string firstLine(const std::string& text) { return text.substr(0, text.find('\n')); }
+
+class PasteTest : public ::testing::Test {
+protected:
+    void TearDown() override {
+        for (Child& owner : owners) session->stop(owner);
+    }
+
+    void SetUp() override {
+        session = std::make_unique<XSession>();
+        watch = session->start({X_WATCH}, true);
+        ASSERT_EQ(session->readLine(watch, DEADLINE), "ready");
+    }
+
+    // Starts the program and waits until its window is mapped, shows the blank face and has the focus.
+    void startCalculator() {
+        program = session->start({ZIFFERON});
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                window = firstLine(session->run({"xdotool", "search", "--onlyvisible", "--name", "^Zifferon$"}).out);
+                return !window.empty();
+            },
+            DEADLINE))
+            << "no Zifferon window mapped";
+        expectPicture(reference::face());
+        session->run({"xdotool", "windowactivate", "--sync", window}, DEADLINE);
+    }
+
+    // The window's pixels through ImageMagick's import; empty when the capture failed.
+    std::vector<std::uint32_t> capture() {
+        const Finished shot = session->run({"import", "-silent", "-window", window, "-depth", "8", "ppm:-"}, DEADLINE);
+        std::vector<std::uint32_t> pixels;
+        if (!shot.exited || shot.code != 0) return pixels;
+        std::istringstream in(shot.out);
+        std::string magic;
+        int width = 0, height = 0, maximum = 0;
+        in >> magic >> width >> height >> maximum;
+        in.get();
+        const std::size_t count = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+        const std::size_t start = static_cast<std::size_t>(in.tellg());
+        if (magic != "P6" || maximum != 255 || width != reference::WIDTH || height != reference::HEIGHT ||
+            shot.out.size() < start + 3 * count) {
+            return pixels;
+        }
+        pixels.resize(count);
+        for (std::size_t i = 0; i < count; ++i) {
+            const auto* rgb = reinterpret_cast<const unsigned char*>(shot.out.data() + start + 3 * i);
+            pixels[i] = static_cast<std::uint32_t>(rgb[0] << 16 | rgb[1] << 8 | rgb[2]);
+        }
+        return pixels;
+    }
+
+    // Waits until the window shows expected exactly; on the deadline reports the last difference.
+    void expectPicture(const reference::Picture& expected) {
+        std::string difference = "no capture";
+        waitUntil(
+            [&] {
+                const std::vector<std::uint32_t> shot = capture();
+                if (shot.empty()) return false;
+                difference = reference::difference(expected, shot.data(), reference::WIDTH, reference::HEIGHT);
+                return difference.empty();
+            },
+            DEADLINE);
+        EXPECT_EQ(difference, "");
+    }
+
+    void expectLine(const std::string& text) { expectPicture(reference::withLine(line(text))); }
+
+    void type(const std::string& keys) {
+        const Finished typed = session->run({"xdotool", "type", "--delay", "15", "--", keys}, DEADLINE);
+        ASSERT_EQ(typed.code, 0) << typed.err;
+    }
+
+    void key(const std::string& name) {
+        const Finished pressed = session->run({"xdotool", "key", "--clearmodifiers", name}, DEADLINE);
+        ASSERT_EQ(pressed.code, 0) << pressed.err;
+    }
+
+    // A press of button at face position (x, y).
+    void click(int x, int y, int button) {
+        const Finished clicked = session->run({"xdotool", "mousemove", "--window", window, std::to_string(x),
+                                               std::to_string(y), "click", std::to_string(button)},
+                                              DEADLINE);
+        ASSERT_EQ(clicked.code, 0) << clicked.err;
+    }
+
+    // Makes xclip the owner of selection ("clipboard" or "primary") with text, and waits until it answers.
+    void offer(const std::string& selection, const std::string& text) {
+        Child& owner = owners.emplace_back(session->start({"xclip", "-quiet", "-selection", selection, "-i"}, true));
+        ASSERT_EQ(write(owner.in, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+        close(owner.in);
+        owner.in = -1;
+        ASSERT_TRUE(waitUntil([&] { return selectionText(selection) == text; }, DEADLINE))
+            << "xclip does not offer " << text;
+    }
+
+    std::string selectionText(const std::string& selection, const std::string& target = "UTF8_STRING") {
+        return session->run({"xclip", "-o", "-selection", selection, "-t", target}, DEADLINE).out;
+    }
+
+    // Waits until selection offers text as target.
+    void expectSelection(const std::string& selection, const std::string& target, const std::string& text) {
+        std::string last;
+        waitUntil([&] { return (last = selectionText(selection, target)) == text; }, DEADLINE);
+        EXPECT_EQ(last, text) << selection << " as " << target;
+    }
+
+    long bells() {
+        session->writeLine(watch, "count");
+        long rung = -1, paints = -1;
+        std::sscanf(session->readLine(watch, DEADLINE).c_str(), "%ld %ld", &rung, &paints);
+        return rung;
+    }
+
+    // Waits for count bells in all; then a little longer, so that a second bell would have been counted.
+    void expectBells(long count) {
+        waitUntil([&] { return bells() >= count; }, DEADLINE);
+        waitUntil([] { return false; }, milliseconds(300));
+        EXPECT_EQ(bells(), count);
+    }
+
+    std::unique_ptr<XSession> session;
+    Child watch, program;
+    std::vector<Child> owners;
+    std::string window;
+};
+
+struct PasteCase {
+    const char* name;
+    const char* before;   // typed before the paste
+    const char* text;     // on the clipboard
+    const char* shown;    // the display line afterwards; nullptr: refused, the 7 typed before stays
+    const char* after;    // typed after the paste
+    const char* finally;  // the display line at the end
+};
+
+void PrintTo(const PasteCase& row, std::ostream* out) { *out << row.name; }
+
+class PasteByCtrlV : public PasteTest, public ::testing::WithParamInterface<PasteCase> {};
+
+// 7 is typed first, so a refused paste that clears the entry or types part of the text shows.
+TEST_P(PasteByCtrlV, ShowsTheNumberOrRefusesWithOneBell) {
+    const PasteCase& row = GetParam();
+    startCalculator();
+    offer("clipboard", row.text);
+    type(row.before);
+    key("ctrl+v");
+    if (row.shown) {
+        expectLine(row.shown);
+        expectBells(0);
+    } else {
+        expectBells(1);
+        expectLine("7");
+    }
+    type(row.after);
+    expectLine(row.finally);
+}
+
+const PasteCase CTRL_V_CASES[] = {
+    {"hexWithGroupingComma", "H", "0xDEAD,BEEF", "0xDEAD,BEEF", "", "0xDEAD,BEEF"},
+    {"negativeDecimalWithGrouping", "7", "-1,234.5", "-1,234.5", "+1=", "-1,233.5"},
+    {"hexPrefixInDecimalTypesItsValue", "", "0x10", "16", "+1=", "17"},
+    {"lineFromATerminal", "5+", "3\n", "3", "=", "8"},
+    {"exponentRefused", "7", "1e5", nullptr, "8", "78"},
+    {"severalNumbersRefused", "7", "12 34 56 x", nullptr, "8", "78"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Texts, PasteByCtrlV, ::testing::ValuesIn(CTRL_V_CASES),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(PasteTest, ShiftInsertPastesTheClipboardAndTheMiddleButtonPrimary) {
+    startCalculator();
+    offer("clipboard", "0b101");
+    offer("primary", "42");
+    key("shift+Insert");
+    expectLine("5");
+    // The middle button on the 7 key pastes PRIMARY and works no key.
+    click(24 + 14, 16 * 5 + 9, 2);
+    expectLine("42");
+    expectBells(0);
+}
+
+TEST_F(PasteTest, AnOldOwnerGivesStringWhenUtf8IsRefused) {
+    startCalculator();
+    Child old = session->start({SELECTION_OWNER, "CLIPBOARD", "string", "-0x1F"});
+    ASSERT_EQ(session->readLine(old, DEADLINE), "ready");
+    key("ctrl+v");
+    expectLine("-31");
+    EXPECT_EQ(session->readLine(old, DEADLINE), "asked UTF8_STRING");
+    EXPECT_EQ(session->readLine(old, DEADLINE), "asked STRING");
+    expectBells(0);
+}
+
+TEST_F(PasteTest, AnIncrAnswerIsRefused) {
+    startCalculator();
+    type("7");
+    Child large = session->start({SELECTION_OWNER, "CLIPBOARD", "incr"});
+    ASSERT_EQ(session->readLine(large, DEADLINE), "ready");
+    key("ctrl+v");
+    expectBells(1);
+    type("8");
+    expectLine("78");
+}
+
+TEST_F(PasteTest, ALongerTextThanAPasteMayHaveIsRefused) {
+    startCalculator();
+    type("7");
+    offer("clipboard", std::string(300, ' ') + "5");
+    key("ctrl+v");
+    expectBells(1);
+    type("8");
+    expectLine("78");
+}
+
+TEST_F(PasteTest, AnOwnerThatNeverAnswersLeavesTheWindowWorking) {
+    startCalculator();
+    Child silent = session->start({SELECTION_OWNER, "CLIPBOARD", "silent"});
+    ASSERT_EQ(session->readLine(silent, DEADLINE), "ready");
+    key("ctrl+v");
+    ASSERT_EQ(session->readLine(silent, DEADLINE), "asked UTF8_STRING");
+    // Keys work while the paste waits: 9 shows before the second is up, and so before its bell.
+    type("9");
+    expectLine("9");
+    EXPECT_EQ(bells(), 0) << "the window waited for the answer before it took the key";
+    expectBells(1);
+    type("1");
+    expectLine("91");
+}
+
+TEST_F(PasteTest, CtrlCAndCtrlInsertCopyTheLiteral) {
+    startCalculator();
+    type("1234567.5");
+    key("ctrl+c");
+    expectSelection("clipboard", "UTF8_STRING", "1234567.5");
+    expectSelection("clipboard", "STRING", "1234567.5");
+    key("Escape");
+    type("Hdeadbeef");
+    key("ctrl+Insert");
+    expectSelection("clipboard", "UTF8_STRING", "0xDEADBEEF");
+    // P and a click on the display still copy what the display shows.
+    key("p");
+    expectSelection("clipboard", "UTF8_STRING", "0xDEAD,BEEF");
+    type("D");
+    click(50, 8, 1);
+    expectSelection("clipboard", "UTF8_STRING", "3,735,928,559");
+    expectBells(0);
+}
+
+struct LayoutCase {
+    const char* layout;
+    bool deadTilde;  // German and French have no dead ~; Portuguese has
+};
+
+void PrintTo(const LayoutCase& row, std::ostream* out) { *out << row.layout; }
+
+class DeadKeys : public PasteTest, public ::testing::WithParamInterface<LayoutCase> {};
+
+// 6 XOR 3 = 5 and INV 5 = 4,294,967,290, the XOR and INV typed with the layout's dead keys in the test's
+// own server; nothing waits for a second key to accent.
+TEST_P(DeadKeys, TypeXorAndInvAtOnce) {
+    ASSERT_EQ(session->run({"setxkbmap", GetParam().layout}, DEADLINE).code, 0);
+    startCalculator();
+    type("6");
+    key("dead_circumflex");
+    type("3=");
+    expectLine("5");
+    if (GetParam().deadTilde) {
+        key("dead_tilde");
+        expectLine("4,294,967,290");
+    }
+    expectBells(0);
+}
+
+const LayoutCase LAYOUTS[] = {{"de", false}, {"fr", false}, {"pt", true}};
+
+INSTANTIATE_TEST_SUITE_P(Layouts, DeadKeys, ::testing::ValuesIn(LAYOUTS),
+                         [](const auto& info) { return std::string(info.param.layout); });
+
+}  // namespace
+}  // namespace zifferon::e2e
