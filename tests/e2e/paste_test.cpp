@@ -199,8 +199,10 @@ TEST_F(PasteTest, ShiftInsertPastesTheClipboardAndTheMiddleButtonPrimary) {
     offer("primary", "42");
     key("shift+Insert");
     expectLine("5");
-    // The middle button on the 7 key pastes PRIMARY and works no key.
-    click(24 + 14, 16 * 5 + 9, 2);
+    // The middle button on the + key pastes PRIMARY and works no key: = then gives 42, not 5 + 42.
+    click(24 * 4 + 14, 16 * 6 + 9, 2);
+    expectLine("42");
+    type("=");
     expectLine("42");
     expectBells(0);
 }
@@ -230,7 +232,7 @@ TEST_F(PasteTest, AnIncrAnswerIsRefused) {
 TEST_F(PasteTest, ALongerTextThanAPasteMayHaveIsRefused) {
     startCalculator();
     type("7");
-    offer("clipboard", std::string(300, ' ') + "5");
+    offer("clipboard", "5" + std::string(300, ' '));  // its first 256 bytes would be a number
     key("ctrl+v");
     expectBells(1);
     type("8");
