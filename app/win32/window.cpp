@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "shell.h"
+#include "win32/clipboard_keys.h"
 
 namespace zifferon {
 
@@ -76,6 +77,10 @@ LRESULT CALLBACK MainWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
         break;
     case WM_PAINT:
         return paintClientArea();
+    case WM_KEYDOWN:
+        // Ctrl+V, Shift+Insert, Ctrl+C and Ctrl+Insert; every other key types through its WM_CHAR.
+        if (clipboardKey(window, wParam)) return 0;
+        break;
     case WM_CHAR:
         typeKey(static_cast<std::uint16_t>(wParam));
         break;
