@@ -42,4 +42,6 @@ for program in zifferon zifferon-keys; do
     hardening-check $waive "$scratch/root/usr/bin/$program" || fault "hardening-check fails $program"
 done
 [ "$faults" -eq 0 ] || exit 1
-echo "hardening-check passes zifferon and zifferon-keys${waive:+ (control flow checked on the program's objects)}"
+note=
+[ -z "$waive" ] || note=" (control flow checked on the program's own objects)"
+echo "hardening-check passes zifferon and zifferon-keys$note"
