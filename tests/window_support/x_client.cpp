@@ -116,12 +116,12 @@ std::vector<unsigned long> XClient::cardinalProperty(Window window, const char* 
     unsigned long items, after;
     unsigned char* data = nullptr;
     std::vector<unsigned long> values;
-    // Xlib hands 32-bit items over as longs.
+    // Xlib hands 32-bit items over as longs, sign-extended: only the low 32 bits are the item.
     if (XGetWindowProperty(display_, window, atom(name), 0, 1 << 20, False, XA_CARDINAL, &type, &format, &items,
                            &after, &data) == Success &&
         data && format == 32) {
         const auto* longs = reinterpret_cast<const unsigned long*>(data);
-        values.assign(longs, longs + items);
+        for (unsigned long i = 0; i < items; ++i) values.push_back(longs[i] & 0xFFFFFFFFul);
     }
     if (data) XFree(data);
     return values;
