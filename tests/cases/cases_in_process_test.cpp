@@ -1,11 +1,11 @@
-// The behaviour cases in-process through the shell: typed codes and presses at the face keys' middles,
-// a paint after each key that asked for one as the window does, and the painted face compared with the
-// expected one.
+// The behaviour cases in-process through the shell as a backend sees it (shell.h): typed codes and presses
+// at the face keys' middles, a paint after each key that marked the window for one, and the painted face
+// compared with the expected one.
 #include <gtest/gtest.h>
 
 #include "behaviour_cases.h"
-#include "keypad.h"
 #include "reference_face.h"
+#include "shell.h"
 #include "shell_fixture.h"
 
 namespace zifferon::testing {
@@ -16,10 +16,11 @@ using cases::BehaviourCase;
 
 class BehaviourInProcess : public ShellTest, public ::testing::WithParamInterface<BehaviourCase> {
 protected:
-    // A press is one key, and a paint follows when it asked for one.
-    void pressAndPaint(int x, int y) {
+    // One key, typed or pressed, then the paint it marked the window for.
+    template <typename Key>
+    void keyAndPaint(Key key) {
         const int before = shellLog.repaints;
-        hitTestKey(static_cast<std::int16_t>(x), static_cast<std::int16_t>(y));
+        key();
         if (shellLog.repaints != before) paintWindow(canvas);
     }
 };
@@ -28,8 +29,15 @@ TEST_P(BehaviourInProcess, ShowsCopiesAndRings) {
     const BehaviourCase& row = GetParam();
     paintWindow(canvas);  // the first paint after the window is shown
     for (const Action& action : row.actions) {
-        if (action.kind == Action::TYPE) typeAndPaint(action.characters);
-        if (action.kind == Action::PRESS) pressAndPaint(cases::keyX(action.column), cases::keyY(action.row));
+        for (unsigned char code : action.kind == Action::TYPE ? action.characters : std::string()) {
+            keyAndPaint([&] { typeKey(code); });
+        }
+        if (action.kind == Action::PRESS) {
+            keyAndPaint([&] {
+                pressAt(static_cast<std::int16_t>(cases::keyX(action.column)),
+                        static_cast<std::int16_t>(cases::keyY(action.row)));
+            });
+        }
     }
     const reference::Picture expected =
         row.shown.lamps ? reference::withLamps(*row.shown.lamps) : reference::withLine(row.shown.line);
