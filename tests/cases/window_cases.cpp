@@ -15,8 +15,8 @@ using namespace window_support;
 
 namespace {
 
-constexpr milliseconds SHOW_WAIT{5000};   // for a picture, a clipboard text or bells to arrive
-constexpr milliseconds QUIET_TIME{300};   // no further bell within this time counts as none
+constexpr milliseconds SHOW_WAIT{5000};  // for a picture, a clipboard text or bells to arrive
+constexpr milliseconds QUIET_TIME{300};  // no further bell within this time counts as none
 
 // The face as expected, cut to the part of the window that shows (a frame may clip the window).
 reference::Picture expectedPicture(const Shown& shown, int scale, int width, int height) {
@@ -81,9 +81,7 @@ void act(const WindowUnderTest& under, const std::vector<Action>& actions) {
             ASSERT_TRUE(under.x.click(under.window, keyX(action.column) * under.scale + under.scale / 2,
                                       keyY(action.row) * under.scale + under.scale / 2, action.button));
             break;
-        case Action::SETTLE:
-            settle(under.x, under.window);
-            break;
+        case Action::SETTLE: settle(under.x, under.window); break;
         }
     }
 }

@@ -14,10 +14,10 @@
 
 namespace zifferon::e2e {
 
+using std::chrono::milliseconds;
 using window_support::Clock;
 using window_support::Finished;
 using window_support::waitUntil;
-using std::chrono::milliseconds;
 
 // A process started with its standard input and output on pipes.
 struct Child {

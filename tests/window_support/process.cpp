@@ -134,8 +134,8 @@ Finished collect(pid_t pid, int& out, int& err, milliseconds deadline) {
     closeFd(out);
     closeFd(err);
     int status = 0;
-    const bool ended = waitUntil([&] { return waitpid(pid, &status, WNOHANG) == pid; },
-                                 milliseconds(millisecondsLeft(end)));
+    const bool ended =
+        waitUntil([&] { return waitpid(pid, &status, WNOHANG) == pid; }, milliseconds(millisecondsLeft(end)));
     if (!ended) {
         kill(pid, SIGKILL);
         waitpid(pid, &status, 0);

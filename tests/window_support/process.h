@@ -23,7 +23,7 @@ bool waitUntil(Condition condition, milliseconds deadline) {
     for (;;) {
         if (condition()) return true;
         if (Clock::now() >= end) return false;
-        struct timespec pause{0, 20'000'000};
+        const timespec pause = {0, 20'000'000};
         nanosleep(&pause, nullptr);
     }
 }
@@ -33,14 +33,14 @@ long millisecondsLeft(Clock::time_point end);
 
 // The environment a program is started with: this process's, less what names replace, plus them.
 struct Environment {
-    std::vector<std::string> set;     // "NAME=value"
-    std::vector<std::string> unset;   // names, or prefixes ending in '_' ("XDG_")
+    std::vector<std::string> set;    // "NAME=value"
+    std::vector<std::string> unset;  // names, or prefixes ending in '_' ("XDG_")
 };
 
 // Where a started program's standard streams go. -1 leaves a stream on /dev/null.
 struct Streams {
     int in = -1, out = -1, err = -1;
-    int extra = -1;  // handed over as fd 3
+    int extra = -1;   // handed over as fd 3
     std::string log;  // when set: output and errors appended to this file
 };
 

@@ -62,8 +62,9 @@ Window XClient::findByPid(Window under, unsigned long pid, Atom pidAtom) {
 Window XClient::windowOf(pid_t pid, milliseconds deadline) {
     Window found = None;
     const Atom pidAtom = atom("_NET_WM_PID");
-    waitUntil([&] { return (found = findByPid(DefaultRootWindow(display_), static_cast<unsigned long>(pid), pidAtom)); },
-              deadline);
+    waitUntil(
+        [&] { return (found = findByPid(DefaultRootWindow(display_), static_cast<unsigned long>(pid), pidAtom)); },
+        deadline);
     return found;
 }
 
@@ -117,8 +118,8 @@ std::vector<unsigned long> XClient::cardinalProperty(Window window, const char* 
     unsigned char* data = nullptr;
     std::vector<unsigned long> values;
     // Xlib hands 32-bit items over as longs, sign-extended: only the low 32 bits are the item.
-    if (XGetWindowProperty(display_, window, atom(name), 0, 1 << 20, False, XA_CARDINAL, &type, &format, &items,
-                           &after, &data) == Success &&
+    if (XGetWindowProperty(display_, window, atom(name), 0, 1 << 20, False, XA_CARDINAL, &type, &format, &items, &after,
+                           &data) == Success &&
         data && format == 32) {
         const auto* longs = reinterpret_cast<const unsigned long*>(data);
         for (unsigned long i = 0; i < items; ++i) values.push_back(longs[i] & 0xFFFFFFFFul);
@@ -157,9 +158,9 @@ Shot XClient::capture(Window window) {
     for (int y = 0; y < picture.height; ++y) {
         for (int x = 0; x < picture.width; ++x) {
             const unsigned long pixel = XGetPixel(image, x, y);
-            picture.pixels[static_cast<std::size_t>(y * picture.width + x)] =
-                channel(pixel, image->red_mask) << 16 | channel(pixel, image->green_mask) << 8 |
-                channel(pixel, image->blue_mask);
+            picture.pixels[static_cast<std::size_t>(y * picture.width + x)] = channel(pixel, image->red_mask) << 16 |
+                                                                              channel(pixel, image->green_mask) << 8 |
+                                                                              channel(pixel, image->blue_mask);
         }
     }
     XDestroyImage(image);

@@ -66,8 +66,8 @@ XServer::XServer(const ServerOptions& options) {
         home_ = makeHome();
         int ready[2];
         if (pipe2(ready, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
-        const std::string screen = std::to_string(options.width) + "x" + std::to_string(options.height) + "x" +
-                                   std::to_string(options.depth);
+        const std::string screen =
+            std::to_string(options.width) + "x" + std::to_string(options.height) + "x" + std::to_string(options.depth);
         Streams streams;
         streams.extra = ready[1];
         server_ = spawn({"Xvfb", "-displayfd", "3", "-screen", "0", screen, "-nolisten", "tcp", "-noreset"},
@@ -84,7 +84,8 @@ XServer::XServer(const ServerOptions& options) {
             number.append(buffer, static_cast<std::size_t>(got));
         }
         close(ready[0]);
-        if (number.find('\n') == std::string::npos) throw std::runtime_error("Xvfb did not report a display within 10 s");
+        if (number.find('\n') == std::string::npos)
+            throw std::runtime_error("Xvfb did not report a display within 10 s");
         display_ = ":" + number.substr(0, number.find('\n'));
         if (!options.windowManager) return;
 

@@ -5,8 +5,8 @@
 
 #include <fstream>
 
-#include "wine_session.h"
 #include "window_cases.h"
+#include "wine_session.h"
 
 namespace {
 

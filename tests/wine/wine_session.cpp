@@ -52,8 +52,7 @@ ToolResult runTool(const std::vector<std::string>& argv, milliseconds deadline) 
         const support::Finished finished = support::runTool(argv, deadline);
         result.exitCode = finished.exited ? finished.code : -1;
         result.output = finished.out;
-    } catch (const std::exception&) {
-    }
+    } catch (const std::exception&) {}
     return result;
 }
 

@@ -18,8 +18,8 @@
 
 namespace wine_test {
 
-using zifferon::window_support::Clock;
 using std::chrono::milliseconds;
+using zifferon::window_support::Clock;
 
 // Reads DIR/session.env into this process's environment; false (and why) when there is no session.
 bool joinSession(const std::string& sessionDir, std::string& why);
