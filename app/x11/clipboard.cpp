@@ -2,6 +2,9 @@
 
 #include <X11/Xatom.h>
 #include <poll.h>
+#include <signal.h>
+#include <sys/time.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -21,6 +24,8 @@ const char* const ATOM_NAMES[ATOM_COUNT] = {"CLIPBOARD", "TARGETS", "MULTIPLE", 
                                             "CLIPBOARD_MANAGER", "ZIFFERON_TARGETS", "ZIFFERON_TIME"};
 
 constexpr auto HAND_OVER_LIMIT = std::chrono::seconds(1);
+// How long after the limit the alarm ends a hand-off stuck inside Xlib (see handOverClipboard).
+constexpr long ALARM_GRACE_MS = 100;
 // A MULTIPLE naming more pairs than this is refused whole; the program serves eight targets.
 constexpr long MAX_PAIRS = 64;
 
@@ -190,23 +195,17 @@ bool handleClipboardEvent(const XEvent& event) {
     }
 }
 
-void handOverClipboard() {
-    if (!owned || XGetSelectionOwner(display, atoms[CLIPBOARD_MANAGER]) == None) return;
-    const auto deadline = std::chrono::steady_clock::now() + HAND_OVER_LIMIT;
-    // The targets the manager is to save; writing them also yields the server time the save is asked at.
-    const Atom saved[] = {atoms[UTF8_STRING], XA_STRING, atoms[TEXT], atoms[TEXT_PLAIN]};
-    setProperty(owner, atoms[HANDOVER_TARGETS], XA_ATOM, 32, saved, static_cast<int>(std::size(saved)));
-    XFlush(display);
+namespace {
 
-    // The manager asks for the text and then reports the save done with a SelectionNotify; one that never
-    // reports, or keeps the program busy with events, is given up on at the deadline, checked after every
-    // event, and the text goes with the program.
+// Answers the manager until it reports the save done or the deadline passes. The deadline is checked
+// after every event, and Xlib reads from the connection only when its queue is empty.
+void answerUntilSaved(std::chrono::steady_clock::time_point deadline) {
     bool asked = false;
     for (;;) {
         const auto left =
             std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0) return;
-        if (!XPending(display)) {
+        if (XEventsQueued(display, QueuedAlready) == 0 && XEventsQueued(display, QueuedAfterFlush) == 0) {
             pollfd connection{ConnectionNumber(display), POLLIN, 0};
             poll(&connection, 1, static_cast<int>(left.count()) + 1);
             continue;
@@ -226,6 +225,38 @@ void handOverClipboard() {
             handleClipboardEvent(event);
         }
     }
+}
+
+void endAtAlarm(int) { _exit(0); }
+
+}  // namespace
+
+void handOverClipboard() {
+    if (!owned || XGetSelectionOwner(display, atoms[CLIPBOARD_MANAGER]) == None) return;
+    const auto deadline = std::chrono::steady_clock::now() + HAND_OVER_LIMIT;
+    // The targets the manager is to save; writing them also yields the server time the save is asked at.
+    const Atom saved[] = {atoms[UTF8_STRING], XA_STRING, atoms[TEXT], atoms[TEXT_PLAIN]};
+    setProperty(owner, atoms[HANDOVER_TARGETS], XA_ATOM, 32, saved, static_cast<int>(std::size(saved)));
+    XFlush(display);
+
+    // Xlib goes on reading while the server has more to give, so a client that sends faster than the
+    // program reads could hold it inside one Xlib call past the deadline. An alarm just after the deadline
+    // ends the program there, as the normal close it is; the text then goes with the program.
+    struct sigaction alarmAction{}, previous{};
+    alarmAction.sa_handler = endAtAlarm;
+    sigemptyset(&alarmAction.sa_mask);
+    sigaction(SIGALRM, &alarmAction, &previous);
+    const long limitMs = std::chrono::duration_cast<std::chrono::milliseconds>(HAND_OVER_LIMIT).count();
+    const long alarmMs = limitMs + ALARM_GRACE_MS;
+    itimerval alarmAt{}, off{};
+    alarmAt.it_value = {alarmMs / 1000, alarmMs % 1000 * 1000};
+    setitimer(ITIMER_REAL, &alarmAt, nullptr);
+
+    // The manager asks for the text and then reports the save done with a SelectionNotify; one that never
+    // reports is given up on at the deadline.
+    answerUntilSaved(deadline);
+    setitimer(ITIMER_REAL, &off, nullptr);
+    sigaction(SIGALRM, &previous, nullptr);
 }
 
 }  // namespace zifferon
