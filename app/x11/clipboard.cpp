@@ -11,7 +11,7 @@
 #include <chrono>
 #include <cstdint>
 
-#include "calc_state.h"
+#include "shell.h"
 
 namespace zifferon {
 
@@ -32,7 +32,7 @@ constexpr long MAX_PAIRS = 64;
 Display* display = nullptr;
 Window owner = None;
 std::array<Atom, ATOM_COUNT> atoms{};
-std::array<char, CLIP_SIZE> text{};
+std::array<char, MAX_COPY_LENGTH + 1> text{};
 int textLength = 0;
 bool owned = false;
 Time ownedSince = CurrentTime;
@@ -154,7 +154,7 @@ void initClipboard(Display* d, Window window) {
 }
 
 void ownClipboard(const char* copied, std::size_t length, Time time) {
-    const int newLength = static_cast<int>(std::min<std::size_t>(length, CLIP_SIZE - 1));
+    const int newLength = static_cast<int>(std::min(length, MAX_COPY_LENGTH));
     // Copying what the clipboard already holds from us changes nothing, so the server is not asked. If
     // another program took the clipboard a moment ago and its SelectionClear is still queued, that copy
     // keeps it: the press and the other program's copy came too close together to order.
