@@ -24,8 +24,8 @@ const char* const ATOM_NAMES[ATOM_COUNT] = {"CLIPBOARD", "TARGETS", "MULTIPLE", 
                                             "CLIPBOARD_MANAGER", "ZIFFERON_TARGETS", "ZIFFERON_TIME"};
 
 constexpr auto HAND_OVER_LIMIT = std::chrono::seconds(1);
-// How long after the limit the alarm ends a hand-off stuck inside Xlib (see handOverClipboard).
-constexpr long ALARM_GRACE_MS = 100;
+// How long past the limit an alarm lets the program go on when a flood holds it (see handOverClipboard).
+constexpr long ALARM_GRACE_MS = 200;
 // A MULTIPLE naming more pairs than this is refused whole; the program serves eight targets.
 constexpr long MAX_PAIRS = 64;
 
@@ -229,34 +229,36 @@ void answerUntilSaved(std::chrono::steady_clock::time_point deadline) {
 
 void endAtAlarm(int) { _exit(0); }
 
+void setAlarm(long milliseconds) {
+    itimerval alarm{};
+    alarm.it_value = {milliseconds / 1000, milliseconds % 1000 * 1000};
+    setitimer(ITIMER_REAL, &alarm, nullptr);
+}
+
 }  // namespace
 
 void handOverClipboard() {
-    if (!owned || XGetSelectionOwner(display, atoms[CLIPBOARD_MANAGER]) == None) return;
-    const auto deadline = std::chrono::steady_clock::now() + HAND_OVER_LIMIT;
-    // The targets the manager is to save; writing them also yields the server time the save is asked at.
-    const Atom saved[] = {atoms[UTF8_STRING], XA_STRING, atoms[TEXT], atoms[TEXT_PLAIN]};
-    setProperty(owner, atoms[HANDOVER_TARGETS], XA_ATOM, 32, saved, static_cast<int>(std::size(saved)));
-    XFlush(display);
-
     // Xlib goes on reading while the server has more to give, so a client that sends faster than the
-    // program reads could hold it inside one Xlib call past the deadline. An alarm just after the deadline
-    // ends the program there, as the normal close it is; the text then goes with the program.
-    struct sigaction alarmAction{}, previous{};
+    // program reads can hold it inside one Xlib call past the deadline, and the close's last round trip
+    // then waits behind everything the server queued meanwhile. An alarm ends the program there, with 0:
+    // it is the normal close, and the text goes with the program.
+    struct sigaction alarmAction{};
     alarmAction.sa_handler = endAtAlarm;
     sigemptyset(&alarmAction.sa_mask);
-    sigaction(SIGALRM, &alarmAction, &previous);
-    const long limitMs = std::chrono::duration_cast<std::chrono::milliseconds>(HAND_OVER_LIMIT).count();
-    const long alarmMs = limitMs + ALARM_GRACE_MS;
-    itimerval alarmAt{}, off{};
-    alarmAt.it_value = {alarmMs / 1000, alarmMs % 1000 * 1000};
-    setitimer(ITIMER_REAL, &alarmAt, nullptr);
+    sigaction(SIGALRM, &alarmAction, nullptr);
+    setAlarm(std::chrono::duration_cast<std::chrono::milliseconds>(HAND_OVER_LIMIT).count() + ALARM_GRACE_MS);
+    const auto deadline = std::chrono::steady_clock::now() + HAND_OVER_LIMIT;
 
-    // The manager asks for the text and then reports the save done with a SelectionNotify; one that never
-    // reports is given up on at the deadline.
-    answerUntilSaved(deadline);
-    setitimer(ITIMER_REAL, &off, nullptr);
-    sigaction(SIGALRM, &previous, nullptr);
+    if (owned && XGetSelectionOwner(display, atoms[CLIPBOARD_MANAGER]) != None) {
+        // The targets the manager is to save; writing them also yields the server time the save is asked at.
+        const Atom saved[] = {atoms[UTF8_STRING], XA_STRING, atoms[TEXT], atoms[TEXT_PLAIN]};
+        setProperty(owner, atoms[HANDOVER_TARGETS], XA_ATOM, 32, saved, static_cast<int>(std::size(saved)));
+        XFlush(display);
+        // The manager asks for the text and then reports the save done with a SelectionNotify; one that
+        // never reports is given up on at the deadline.
+        answerUntilSaved(deadline);
+    }
+    setAlarm(ALARM_GRACE_MS);  // the rest of the close, at most
 }
 
 }  // namespace zifferon

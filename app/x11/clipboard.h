@@ -25,7 +25,9 @@ bool handleClipboardEvent(const XEvent& event);
 
 // The close path's last word before the window goes: while still owning the clipboard, gives the text to
 // the clipboard manager, if one runs, answering its requests until it reports the save done or about a
-// second has passed, however many events keep arriving.
+// second has passed, however many events keep arriving. It also bounds the rest of the close: 200 ms
+// after it returns (1.2 s after its call if a flood holds it inside Xlib), an alarm (SIGALRM) ends the
+// program with 0, so only the window's teardown may follow it.
 void handOverClipboard();
 
 }  // namespace zifferon

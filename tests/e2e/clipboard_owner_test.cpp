@@ -481,13 +481,14 @@ TEST_F(ClipboardOwnerTest, FloodingClipboardManagerCannotHoldTheExit) {
     const auto closedAt = Clock::now();
     client->close(window);
     EXPECT_EQ(session->readLine(manager, DEADLINE), "flooding");
+    const auto floodAt = std::chrono::duration_cast<milliseconds>(Clock::now() - closedAt);
     const Finished closed = session->wait(program, DEADLINE);
     const auto took = std::chrono::duration_cast<milliseconds>(Clock::now() - closedAt);
     session->stop(manager);
     EXPECT_TRUE(closed.exited) << "killed at the test's deadline";
     EXPECT_EQ(closed.code, 0);
     // The hand-off gives up after a second; half a second more covers a slow or busy machine.
-    EXPECT_LT(took.count(), 1500);
+    EXPECT_LT(took.count(), 1500) << "flooding after " << floodAt.count() << " ms";
 }
 
 }  // namespace
