@@ -17,11 +17,13 @@ namespace zifferon {
 
 namespace {
 
+// clang-format off
 enum AtomIndex { CLIPBOARD, TARGETS, MULTIPLE, TIMESTAMP, SAVE_TARGETS, UTF8_STRING, TEXT, TEXT_PLAIN, ATOM_PAIR,
                  NULL_TYPE, CLIPBOARD_MANAGER, HANDOVER_TARGETS, TIME_PROBE, ATOM_COUNT };
 const char* const ATOM_NAMES[ATOM_COUNT] = {"CLIPBOARD", "TARGETS", "MULTIPLE", "TIMESTAMP", "SAVE_TARGETS",
                                             "UTF8_STRING", "TEXT", "text/plain", "ATOM_PAIR", "NULL",
                                             "CLIPBOARD_MANAGER", "ZIFFERON_TARGETS", "ZIFFERON_TIME"};
+// clang-format on
 
 constexpr auto HAND_OVER_LIMIT = std::chrono::seconds(1);
 // How long past the limit an alarm lets the program go on when a flood holds it (see handOverClipboard).
@@ -39,9 +41,7 @@ Time ownedSince = CurrentTime;
 
 // Server time is 32 bits of milliseconds that wrap about every 49.7 days; a time is at or after another
 // when it lies in the half of the circle that follows it.
-bool atOrAfter(Time time, Time reference) {
-    return static_cast<std::uint32_t>(time - reference) < 0x80000000u;
-}
+bool atOrAfter(Time time, Time reference) { return static_cast<std::uint32_t>(time - reference) < 0x80000000u; }
 
 // A timestamp from the server itself: the time of an empty append to a property of our own.
 Time serverTime() {
@@ -67,8 +67,8 @@ bool convert(Window requestor, Atom target, Atom property) {
     if (property == None) return false;
     if (target == atoms[TARGETS]) {
         // Exactly the targets convert serves, MULTIPLE included.
-        const Atom offered[] = {atoms[TARGETS], atoms[MULTIPLE],    atoms[TIMESTAMP], atoms[SAVE_TARGETS],
-                                atoms[UTF8_STRING], XA_STRING, atoms[TEXT], atoms[TEXT_PLAIN]};
+        const Atom offered[] = {atoms[TARGETS],     atoms[MULTIPLE], atoms[TIMESTAMP], atoms[SAVE_TARGETS],
+                                atoms[UTF8_STRING], XA_STRING,       atoms[TEXT],      atoms[TEXT_PLAIN]};
         setProperty(requestor, property, XA_ATOM, 32, offered, static_cast<int>(std::size(offered)));
         return true;
     }
@@ -94,15 +94,16 @@ bool convert(Window requestor, Atom target, Atom property) {
 }
 
 // MULTIPLE: property on the requestor holds (target, property) pairs; each is converted, and a pair that
-// cannot be is marked by None in place of its target. Without a readable list the request is refused.
+// cannot be is marked by None in place of its target. Without a readable list the request is refused; a
+// list of any 32-bit type is read, since requestors differ on ATOM_PAIR and ATOM.
 bool convertMultiple(Window requestor, Atom property) {
     if (property == None) return false;
     Atom type = None;
     int format = 0;
     unsigned long count = 0, after = 0;
     unsigned char* data = nullptr;
-    const int status = XGetWindowProperty(display, requestor, property, 0, 2 * MAX_PAIRS, False, AnyPropertyType,
-                                          &type, &format, &count, &after, &data);
+    const int status = XGetWindowProperty(display, requestor, property, 0, 2 * MAX_PAIRS, False, AnyPropertyType, &type,
+                                          &format, &count, &after, &data);
     std::array<Atom, 2 * MAX_PAIRS> pairs{};
     const bool readable = status == Success && type != None && format == 32 && count % 2 == 0 && after == 0;
     if (readable) std::copy_n(reinterpret_cast<const unsigned long*>(data), count, pairs.begin());
@@ -177,9 +178,7 @@ void ownClipboard(const char* copied, std::size_t length, Time time) {
 
 bool handleClipboardEvent(const XEvent& event) {
     switch (event.type) {
-    case SelectionRequest:
-        answerRequest(event.xselectionrequest);
-        return true;
+    case SelectionRequest: answerRequest(event.xselectionrequest); return true;
     case SelectionClear: {
         // Any client can send a SelectionClear; only the server's own counts, and only if the server no
         // longer names us the owner (we may have taken the clipboard back before this one was read).
@@ -190,8 +189,7 @@ bool handleClipboardEvent(const XEvent& event) {
         }
         return true;
     }
-    default:
-        return false;
+    default: return false;
     }
 }
 
@@ -214,8 +212,8 @@ void answerUntilSaved(std::chrono::steady_clock::time_point deadline) {
         XNextEvent(display, &event);
         if (!asked && event.type == PropertyNotify && event.xproperty.window == owner &&
             event.xproperty.atom == atoms[HANDOVER_TARGETS] && event.xproperty.state == PropertyNewValue) {
-            XConvertSelection(display, atoms[CLIPBOARD_MANAGER], atoms[SAVE_TARGETS], atoms[HANDOVER_TARGETS],
-                              owner, event.xproperty.time);
+            XConvertSelection(display, atoms[CLIPBOARD_MANAGER], atoms[SAVE_TARGETS], atoms[HANDOVER_TARGETS], owner,
+                              event.xproperty.time);
             XFlush(display);
             asked = true;
         } else if (asked && event.type == SelectionNotify && event.xselection.requestor == owner &&
@@ -242,7 +240,7 @@ void handOverClipboard() {
     // program reads can hold it inside one Xlib call past the deadline, and the close's last round trip
     // then waits behind everything the server queued meanwhile. An alarm ends the program there, with 0:
     // it is the normal close, and the text goes with the program.
-    struct sigaction alarmAction{};
+    struct sigaction alarmAction {};
     alarmAction.sa_handler = endAtAlarm;
     sigemptyset(&alarmAction.sa_mask);
     sigaction(SIGALRM, &alarmAction, nullptr);

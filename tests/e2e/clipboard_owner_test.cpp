@@ -29,7 +29,7 @@ struct Answer {
     Atom property = None;   // the one it named; None: refused
     Atom type = None;       // the property's, None when it was not there
     int format = 0;
-    std::string bytes;         // format 8
+    std::string bytes;        // format 8
     std::vector<long> items;  // format 32
 };
 
@@ -111,7 +111,8 @@ public:
         answer.bytes.clear();
         answer.items.clear();
         if (XGetWindowProperty(display, window, property, 0, 4096, True, AnyPropertyType, &answer.type, &answer.format,
-                               &count, &after, &data) == Success && data) {
+                               &count, &after, &data) == Success &&
+            data) {
             if (answer.format == 8) answer.bytes.assign(reinterpret_cast<char*>(data), count);
             if (answer.format == 32) {
                 const auto* items = reinterpret_cast<const long*>(data);
@@ -271,15 +272,15 @@ TEST_F(ClipboardOwnerTest, OwnsTheClipboardFromThePressThatCopied) {
 struct ConversionCase {
     const char* name;
     const char* target;
-    long after;  // milliseconds after the copying press; CURRENT_TIME: CurrentTime
-    const char* type;   // of the answer; nullptr: refused
+    long after;                      // milliseconds after the copying press; CURRENT_TIME: CurrentTime
+    const char* type;                // of the answer; nullptr: refused
     std::vector<std::string> atoms;  // an ATOM answer, in any order; else the answer is text
 };
 constexpr long CURRENT_TIME = -1000000;
 
 TEST_F(ClipboardOwnerTest, AnswersEachTargetItOffersAndRefusesTheRest) {
-    const std::vector<std::string> served = {"TARGETS", "MULTIPLE",   "TIMESTAMP", "SAVE_TARGETS",
-                                             "UTF8_STRING", "STRING", "TEXT",      "text/plain"};
+    const std::vector<std::string> served = {"TARGETS",     "MULTIPLE", "TIMESTAMP", "SAVE_TARGETS",
+                                             "UTF8_STRING", "STRING",   "TEXT",      "text/plain"};
     const ConversionCase cases[] = {
         {"targets lists exactly what is served", "TARGETS", CURRENT_TIME, "ATOM", served},
         {"UTF8_STRING", "UTF8_STRING", CURRENT_TIME, "UTF8_STRING", {}},
@@ -299,7 +300,8 @@ TEST_F(ClipboardOwnerTest, AnswersEachTargetItOffersAndRefusesTheRest) {
     const Time press = lastPress();
     for (const ConversionCase& row : cases) {
         SCOPED_TRACE(row.name);
-        const Time time = row.after == CURRENT_TIME ? CurrentTime : static_cast<Time>(static_cast<long>(press) + row.after);
+        const Time time =
+            row.after == CURRENT_TIME ? CurrentTime : static_cast<Time>(static_cast<long>(press) + row.after);
         const Answer answer = client->convert(client->atom(row.target), client->atom("TESTS_ANSWER"), time);
         ASSERT_TRUE(answer.notified);
         if (!row.type) {
@@ -333,13 +335,14 @@ struct Pair {
 };
 struct MultipleCase {
     const char* name;
-    bool listWritten;    // false: the request names a property that is not there
-    bool noProperty;     // the request names property None
-    bool refused;        // the whole MULTIPLE is answered with None
+    bool listWritten;  // false: the request names a property that is not there
+    bool noProperty;   // the request names property None
+    bool refused;      // the whole MULTIPLE is answered with None
     std::vector<Pair> pairs;
 };
 
 TEST_F(ClipboardOwnerTest, AnswersMultiplePairByPair) {
+    // clang-format off
     const MultipleCase cases[] = {
         {"every pair converted", true, false, false,
          {{"UTF8_STRING", "TESTS_P0", "UTF8_STRING", "UTF8_STRING"},
@@ -359,6 +362,7 @@ TEST_F(ClipboardOwnerTest, AnswersMultiplePairByPair) {
         {"missing list property", false, false, true, {{"UTF8_STRING", "TESTS_P0", "", nullptr}}},
         {"None property", true, true, true, {{"UTF8_STRING", "TESTS_P0", "", nullptr}}},
     };
+    // clang-format on
     startCalculator();
     copy("12345p", "12,345");
     const Atom list = client->atom("TESTS_PAIRS");

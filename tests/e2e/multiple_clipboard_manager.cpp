@@ -46,7 +46,8 @@ bool takeProperty(Window from, Atom property, bool remove, Value& value, std::ve
     unsigned long count, after;
     unsigned char* data = nullptr;
     if (XGetWindowProperty(display, from, property, 0, 4096, remove ? True : False, AnyPropertyType, &type, &format,
-                           &count, &after, &data) != Success || type == None) {
+                           &count, &after, &data) != Success ||
+        type == None) {
         if (data) XFree(data);
         return false;
     }
@@ -148,7 +149,8 @@ int main(int argc, char** argv) {
                 std::vector<Atom> offered{targets};
                 for (const auto& [target, value] : saved) offered.push_back(target);
                 XChangeProperty(display, request.requestor, into, XA_ATOM, 32, PropModeReplace,
-                                reinterpret_cast<const unsigned char*>(offered.data()), static_cast<int>(offered.size()));
+                                reinterpret_cast<const unsigned char*>(offered.data()),
+                                static_cast<int>(offered.size()));
                 property = into;
             } else if (request.selection == clipboard && saved.count(request.target)) {
                 const Value& value = saved[request.target];
