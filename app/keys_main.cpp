@@ -1,8 +1,9 @@
 // zifferon-keys: drives the calculator engine with key codes, one byte one code, and prints what the
-// display shows, or with --trace the whole state after every key. After each key it does to the state what
-// the window's paint does, so the lamps' digits reach clipText exactly when they would on screen; it draws
-// no picture and opens no display. Keys are worked as their bytes arrive and every line is written as it is
-// made, so a pipe of any length runs in the same small memory; a write that fails ends the program.
+// display shows, or with --trace the whole state after every key. After each key that asked for a paint it
+// makes the window's paint plan, which does to the state what a paint does, so the lamps' digits reach
+// clipText exactly when they would on screen; it draws no picture and opens no display. Keys are worked as
+// their bytes arrive and every line is written as it is made, so a pipe of any length runs in the same small
+// memory; a write that fails ends the program.
 #include <unistd.h>
 
 #include <cerrno>
@@ -19,7 +20,7 @@
 #include "engine.h"
 #include "host.h"
 #include "literal.h"
-#include "paint.h"
+#include "shell.h"
 #include "version.h"
 
 namespace {
@@ -202,8 +203,7 @@ void workKey(const Options& options, unsigned char key) {
     effects.exports.clear();
     handleKey(key);
     // As in the window when keys come one at a time, the paint a key asked for runs before the next key.
-    // Of a paint only the lamps' text reaches the state, so that is all that is done here.
-    if (options.paint && effects.repaints > 0 && calc.showBits) writeLampText();
+    if (options.paint && effects.repaints > 0) planPaint();
     if (options.trace) {
         appendTraceLine(out, key);
     } else if (options.interactive && key == '\n') {
@@ -248,8 +248,12 @@ int main(int argc, char** argv) {
         }
     }
 
-    loadPictures();
-    buildGlyphOffsets();
+    // The window's start-up with no clipboard: the shell then leaves calc.clipText as the engine and the
+    // paints wrote it, and this tool reports the engine's requests themselves, so it takes them over.
+    if (const char* reason = startShell(BackendEffects{})) {
+        std::fprintf(stderr, "zifferon-keys: %s\n", reason);
+        return 1;
+    }
     installHost(HostEffects{
         .beep = [] { ++effects.beeps; },
         .repaint = [] { ++effects.repaints; },
