@@ -44,7 +44,7 @@ TEST(KeysDriver, PrintsDisplayAsRead) {
         {{"5", "--trace"}, "", "5\n"},             // options only before the keys: "t" stores, "r" recalls 5
         {{"5", "-h"}, "", "5\n"},                  // so is -h: "-" waits for its operand, "h" is no key
         {{"--", "-h", "7="}, "", "-7\n"},          // after "--" -h is keys too: 0 - 7
-        {{}, "1+2\n*3\n", "9\n"},                 // piped, lines are keys too: a newline evaluates, one display
+        {{}, "1+2\n*3\n", "9\n"},                  // piped, lines are keys too: a newline evaluates, one display
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args.empty() ? "stdin " + c.input : c.args[0]);
@@ -84,7 +84,8 @@ std::vector<std::string> knownOptions() {
 
 TEST(KeysDriver, HelpNamesEveryOptionAndExitsWithoutWorkingKeys) {
     const std::vector<std::string> options = knownOptions();
-    EXPECT_EQ(options, (std::vector<std::string>{"--trace", "--no-paint", "--plain", "--help", "-h", "--version", "--"}));
+    EXPECT_EQ(options,
+              (std::vector<std::string>{"--trace", "--no-paint", "--plain", "--help", "-h", "--version", "--"}));
     const struct {
         std::vector<std::string> args;
     } rows[] = {{{"--help"}}, {{"-h"}}, {{"--trace", "-h", "5"}}, {{"--plain", "--help", "--bogus"}}};
@@ -111,7 +112,8 @@ TEST(KeysDriver, HelpNamesEveryOptionAndExitsWithoutWorkingKeys) {
 }
 
 TEST(KeysDriver, VersionIsTheProjectVersion) {
-    for (const std::vector<std::string>& args : {std::vector<std::string>{"--version"}, {"--trace", "--version", "9"}}) {
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--version"}, {"--trace", "--version", "9"}}) {
         SCOPED_TRACE(args.size());
         const Outcome run = runKeys(args, "12+3=");
         EXPECT_EQ(run.status, 0);

@@ -45,9 +45,7 @@ pid_t spawn(const std::vector<std::string>& args, posix_spawn_file_actions_t& ac
     return pid;
 }
 
-void pipeOrFail(int fds[2]) {
-    EXPECT_EQ(pipe2(fds, O_CLOEXEC), 0);
-}
+void pipeOrFail(int fds[2]) { EXPECT_EQ(pipe2(fds, O_CLOEXEC), 0); }
 
 }  // namespace
 
@@ -67,8 +65,7 @@ bool writeAll(int fd, const std::string& bytes) {
 void finish(pid_t pid, Outcome& outcome) {
     int status = 0;
     rusage usage{};
-    while (wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
-    }
+    while (wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {}
     outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     outcome.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
     outcome.maxRssKiB = usage.ru_maxrss;
@@ -166,8 +163,8 @@ std::string readUntil(int fd, const std::string& want, std::chrono::seconds dead
     const auto end = std::chrono::steady_clock::now() + deadline;
     std::string text;
     while (text.find(want) == std::string::npos) {
-        const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+        using std::chrono::milliseconds;
+        const auto left = std::chrono::duration_cast<milliseconds>(end - std::chrono::steady_clock::now());
         if (left.count() <= 0) break;
         pollfd ready{fd, POLLIN, 0};
         const int polled = poll(&ready, 1, static_cast<int>(left.count()));
