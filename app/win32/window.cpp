@@ -9,6 +9,7 @@
 #include "keypad.h"
 #include "paint.h"
 #include "placement.h"
+#include "resource_ids.h"
 
 namespace zifferon {
 
@@ -19,6 +20,8 @@ namespace {
 
 constexpr char NAME[] = "Zifferon";  // class name, title and icon name
 constexpr UINT CENTRE_FLAGS = SWP_NOSIZE | SWP_NOZORDER | SWP_NOREDRAW | SWP_NOACTIVATE;  // 0x001D
+
+const char* failure = "";
 
 void beep() { MessageBeep(0xFFFFFFFF); }
 
@@ -36,18 +39,25 @@ int initApplication(HINSTANCE instance, int showCommand) {
     windowClass.hCursor = LoadCursorA(nullptr, MAKEINTRESOURCEA(32512));  // IDC_ARROW
     windowClass.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(COLOR_WINDOW + 1));  // 6
     windowClass.lpszClassName = NAME;
-    if (!RegisterClassA(&windowClass)) return 0;
+    failure = "";
+    if (!RegisterClassA(&windowClass)) {
+        failure = "cannot register the window class";
+        return 0;
+    }
 
     // 0x00CA0000: caption with a thin border, system menu and minimise button; hidden until ShowWindow.
     const HWND window = CreateWindowExA(WS_EX_TOPMOST, NAME, NAME, WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX, 0, 0,
                                         FACE_WIDTH + GetSystemMetrics(SM_CXBORDER),
                                         FACE_HEIGHT + GetSystemMetrics(SM_CYCAPTION), nullptr, nullptr, instance,
                                         nullptr);
-    if (!window) return 0;
+    if (!window) {
+        failure = "cannot create the window";
+        return 0;
+    }
 
-    faceBitmap = LoadBitmapA(instance, MAKEINTRESOURCEA(103));
-    glyphStripBitmap = LoadBitmapA(instance, MAKEINTRESOURCEA(102));
-    bitLampBitmap = LoadBitmapA(instance, MAKEINTRESOURCEA(104));
+    faceBitmap = LoadBitmapA(instance, MAKEINTRESOURCEA(FACE_BITMAP_ID));
+    glyphStripBitmap = LoadBitmapA(instance, MAKEINTRESOURCEA(GLYPH_STRIP_BITMAP_ID));
+    bitLampBitmap = LoadBitmapA(instance, MAKEINTRESOURCEA(BIT_LAMP_BITMAP_ID));
 
     buildGlyphOffsets();
     installHost(HostEffects{.beep = beep, .repaint = markForPaint, .exportClipboard = copyToClipboard});
@@ -61,6 +71,8 @@ int initApplication(HINSTANCE instance, int showCommand) {
     ShowWindow(window, showCommand);  // no UpdateWindow: the first paint comes through the message loop
     return 1;
 }
+
+const char* startFailure() { return failure; }
 
 int centreWindow(HWND window) {
     RECT outer;

@@ -16,6 +16,8 @@ extern HBITMAP faceBitmap, glyphStripBitmap, bitLampBitmap;
 // Registers the class, creates the window, loads the bitmaps, trims the system menu, centres and shows
 // the window. 1 when the window is up and shown, 0 when registration or creation failed.
 int initApplication(HINSTANCE instance, int showCommand);
+// Why the last initApplication returned 0, as one line for a person; "" after a start that worked.
+const char* startFailure();
 
 // Moves the window's outer rectangle to the centre of the screen; 1 if moved, 0 if left at (0, 0).
 int centreWindow(HWND window);
