@@ -2,6 +2,7 @@
 // display shows, or with --trace the whole state after every key. It paints into memory as the window
 // would, so the lamps' digits reach clipText exactly when they would on screen. It opens no display.
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -46,7 +47,9 @@ void appendJsonString(std::string& out, const char* text) {
 
 void appendDouble(std::string& out, double value) {
     char text[40];
-    std::snprintf(text, sizeof text, "%a", value);
+    // A NaN's sign by hand: glibc prints "-nan", Windows C libraries "nan" for the same bits.
+    if (std::isnan(value)) std::snprintf(text, sizeof text, "%snan", std::signbit(value) ? "-" : "");
+    else std::snprintf(text, sizeof text, "%a", value);
     appendJsonString(out, text);
 }
 
