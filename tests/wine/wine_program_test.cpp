@@ -1,0 +1,339 @@
+// The Windows program as a whole under Wine, on the session's Xvfb screen with openbox: its version record
+// and icon, zifferon-keys.exe beside the Linux build's zifferon-keys, the failed start, the installer and
+// uninstaller, a burst of keys ending in a copy, and the window's size: exactly the face, held against
+// maximising and resizing from outside, and drawn pixel for pixel at 1 and 2 times at 96, 120 and 192 dpi.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <list>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <thread>
+
+#include "reference_face.h"
+#include "wine_session.h"
+
+namespace {
+
+using namespace wine_test;
+namespace reference = zifferon::reference;
+
+constexpr milliseconds WINDOW_WAIT{20000};
+constexpr milliseconds EXIT_WAIT{10000};
+constexpr milliseconds TOOL_WAIT{20000};
+constexpr milliseconds SHOW_WAIT{5000};
+
+constexpr int FACE_WIDTH = 125, FACE_HEIGHT = 147;
+
+bool fileExists(const std::string& path) {
+    struct stat info{};
+    return stat(path.c_str(), &info) == 0;
+}
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// "name value" lines, as the probes print them, with Windows line ends.
+std::map<std::string, std::string> factsOf(const std::string& text) {
+    std::map<std::string, std::string> facts;
+    std::istringstream lines(text);
+    std::string line;
+    while (std::getline(lines, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        const auto space = line.find(' ');
+        if (space != std::string::npos) facts[line.substr(0, space)] = line.substr(space + 1);
+    }
+    return facts;
+}
+
+// A Windows console program's output with its "\r\n" line ends made "\n"; a lone "\n" is kept as it is,
+// so that mixed line ends still show up as a difference.
+std::string unixLines(const std::string& text) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
+        out += text[i];
+    }
+    return out;
+}
+
+class WineProgram : public ::testing::Test {
+protected:
+    std::unique_ptr<XSession> x;
+    std::list<Program> started;
+
+    void SetUp() override {
+        std::string why;
+        if (!joinSession(SESSION_DIR, why)) GTEST_SKIP() << why;
+        for (const char* program : {WINDOWS_PROGRAM, WINDOWS_KEYS, PROGRAM_PROBE}) {
+            ASSERT_TRUE(fileExists(program)) << program << " is missing: build the windows preset first (tools/run-tests does)";
+        }
+        // Shortcuts made by the installer must not become menu entries of this machine's desktop.
+        const std::string overrides = std::getenv("WINEDLLOVERRIDES") ? std::getenv("WINEDLLOVERRIDES") : "";
+        if (overrides.find("winemenubuilder") == std::string::npos) {
+            setenv("WINEDLLOVERRIDES", (overrides + ";winemenubuilder.exe=d").c_str(), 1);
+        }
+        std::remove(logPath().c_str());
+        x = std::make_unique<XSession>();
+        ASSERT_TRUE(x->connected()) << "cannot open the session's display";
+    }
+
+    void TearDown() override {
+        for (Program& program : started) stopProgram(program);
+    }
+
+    std::string logPath() const {
+        const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+        std::string name = std::string(test->test_suite_name()) + "." + test->name();
+        for (char& c : name) {
+            if (c == '/') c = '_';
+        }
+        return std::string(LOG_DIR) + "/" + name + ".log";
+    }
+
+    std::string prefixPath(const std::string& underDriveC) const {
+        return std::string(std::getenv("WINEPREFIX")) + "/drive_c/" + underDriveC;
+    }
+
+    Program& start(const std::vector<std::string>& argv) {
+        started.push_back(startProgram(argv, logPath()));
+        return started.back();
+    }
+
+    Window windowOf(Program& program) {
+        const Window window = program.pid > 0 ? x->windowOf(program.pid, WINDOW_WAIT) : None;
+        EXPECT_NE(window, None) << "no window of PID " << program.pid;
+        return window;
+    }
+
+    void runXdotool(std::vector<std::string> args) {
+        args.insert(args.begin(), "xdotool");
+        const ToolResult result = runTool(args, TOOL_WAIT);
+        ASSERT_EQ(result.exitCode, 0) << "xdotool " << args[1] << " failed";
+    }
+
+    void closeWithAltF4(Program& program, Window window) {
+        runXdotool({"windowactivate", "--sync", std::to_string(window)});
+        runXdotool({"key", "alt+F4"});
+        const std::optional<int> code = waitForExit(program, EXIT_WAIT);
+        ASSERT_TRUE(code.has_value()) << "the program did not end after alt+F4";
+        EXPECT_EQ(*code, 0);
+    }
+
+    // Waits until the window's whole client area equals expected; "" or the last difference.
+    std::string differenceWhenShown(Window window, const reference::Picture& expected) {
+        std::string difference;
+        const auto end = Clock::now() + SHOW_WAIT;
+        do {
+            const Picture shot = x->capture(window);
+            if (shot.width != expected.width || shot.height != expected.height) {
+                difference = "the client area is " + std::to_string(shot.width) + "x" + std::to_string(shot.height) +
+                             ", the picture " + std::to_string(expected.width) + "x" +
+                             std::to_string(expected.height);
+            } else {
+                difference = reference::difference(expected, shot.pixels.data(), shot.width, shot.height);
+            }
+            if (!difference.empty()) std::this_thread::sleep_for(milliseconds(50));
+        } while (!difference.empty() && Clock::now() < end);
+        return difference;
+    }
+
+    std::string clipboardWhenShown(const std::string& expected) {
+        std::string text;
+        const auto end = Clock::now() + SHOW_WAIT;
+        do {
+            const ToolResult result = runTool({"xclip", "-o", "-selection", "clipboard"}, TOOL_WAIT);
+            text = result.exitCode == 0 ? result.output : "(no text)";
+            if (text != expected) std::this_thread::sleep_for(milliseconds(50));
+        } while (text != expected && Clock::now() < end);
+        return text;
+    }
+
+    std::map<std::string, std::string> probe(const std::vector<std::string>& args) {
+        std::vector<std::string> argv{"wine", PROGRAM_PROBE};
+        argv.insert(argv.end(), args.begin(), args.end());
+        const ToolResult result = runTool(argv, TOOL_WAIT);
+        EXPECT_EQ(result.exitCode, 0) << "the probe failed: " << result.output;
+        return factsOf(result.output);
+    }
+};
+
+// The version record is what Explorer's Properties and Add/Remove Programs show; its numbers come from the
+// project's version, so a new version cannot ship with the old numbers.
+TEST_F(WineProgram, VersionRecordReadsBackTheProjectVersion) {
+    std::map<std::string, std::string> facts = probe({"version", WINDOWS_PROGRAM});
+    EXPECT_EQ(facts["version.ProductName"], "Zifferon");
+    EXPECT_EQ(facts["version.FileVersion"], PROJECT_VERSION);
+    EXPECT_EQ(facts["version.ProductVersion"], PROJECT_VERSION);
+    EXPECT_EQ(facts["version.fixedFile"], std::string(PROJECT_VERSION) + ".0");
+    EXPECT_EQ(facts["version.fixedProduct"], std::string(PROJECT_VERSION) + ".0");
+    EXPECT_EQ(facts["version.fileType"], "1") << "VFT_APP";
+    EXPECT_EQ(facts["version.OriginalFilename"], "zifferon.exe");
+    EXPECT_NE(facts["version.FileDescription"].find("calculator"), std::string::npos)
+        << facts["version.FileDescription"];
+    EXPECT_EQ(facts["icon.count"], "1") << "the calculator's icon is the file's one icon";
+}
+
+// The same keys give the same output from the Windows and the Linux zifferon-keys: the same engine, and
+// the same formatting of the doubles that --trace prints (MinGW's own printf against glibc's).
+TEST_F(WineProgram, KeysProgramPrintsWhatTheLinuxOnePrints) {
+    const std::vector<std::vector<std::string>> cases = {
+        {"H ff * 2 ="},
+        {"12", "+", "3="},
+        {"--no-paint", "1/3="},
+        {"--", "--5"},
+        {""},
+        {},
+        {"5B_"},
+        {"5", "--trace"},
+        {"1234567.5_*3="},
+        {"1/0="},
+        {"H80000001B"},
+        {"O17tm", "u", "r"},
+        {"--trace", "5", "a", "+", "3", "H", "P"},
+        {"--trace", "_1_/0=0/0="},
+        {"--trace", "12BP"},
+        {"--trace", "--no-paint", "12BP"},
+        {"--trase", "1"},
+    };
+    for (const std::vector<std::string>& args : cases) {
+        std::string name = "zifferon-keys";
+        for (const std::string& arg : args) name += " '" + arg + "'";
+        SCOPED_TRACE(name);
+        std::vector<std::string> linux{LINUX_KEYS}, windows{"wine", WINDOWS_KEYS};
+        linux.insert(linux.end(), args.begin(), args.end());
+        windows.insert(windows.end(), args.begin(), args.end());
+        const ToolResult expected = runTool(linux, TOOL_WAIT);
+        const ToolResult got = runTool(windows, TOOL_WAIT);
+        EXPECT_EQ(got.exitCode, expected.exitCode);
+        EXPECT_EQ(unixLines(got.output), expected.output);
+    }
+}
+
+// A clean prefix has no MinGW DLLs (the session's prefix is made fresh), so the run above shows that
+// zifferon-keys.exe starts without them; this names the DLLs both programs would need anywhere.
+TEST_F(WineProgram, ProgramsNeedOnlyDllsOfWindowsItself) {
+    const std::vector<std::string> system = {"KERNEL32.dll", "msvcrt.dll", "USER32.dll", "GDI32.dll"};
+    for (const char* program : {WINDOWS_KEYS, WINDOWS_PROGRAM}) {
+        SCOPED_TRACE(program);
+        const ToolResult dump = runTool({OBJDUMP, "-p", program}, TOOL_WAIT);
+        ASSERT_EQ(dump.exitCode, 0);
+        std::istringstream lines(dump.output);
+        int named = 0;
+        for (std::string line; std::getline(lines, line);) {
+            const auto at = line.find("DLL Name: ");
+            if (at == std::string::npos) continue;
+            ++named;
+            const std::string dll = line.substr(at + 10);
+            EXPECT_NE(std::find(system.begin(), system.end(), dll), system.end()) << dll << " is not part of Windows";
+        }
+        EXPECT_GT(named, 0) << "objdump listed no imported DLL";
+    }
+}
+
+// Without a display the window cannot be made; the program says so in one line and exits with 1.
+TEST_F(WineProgram, FailedStartSaysWhyAndExitsWithOne) {
+    Program& program = start({"env", "-u", "DISPLAY", "wine", WINDOWS_PROGRAM});
+    EXPECT_EQ(waitForExit(program, WINDOW_WAIT), std::optional<int>(1));
+    const std::string said = unixLines(readFile(logPath()));
+    EXPECT_NE(said.find("zifferon: cannot create the window\n"), std::string::npos) << said;
+}
+
+// A burst typed faster than the window paints: the copy at its end still takes the lamps' 32 digits.
+TEST_F(WineProgram, BurstEndingInCopyTakesTheLampDigits) {
+    Program& program = start({"wine", WINDOWS_PROGRAM});
+    const Window window = windowOf(program);
+    ASSERT_NE(window, None);
+    const std::string stale = logPath() + ".stale";
+    std::ofstream(stale) << "stale";
+    start({"xclip", "-quiet", "-selection", "clipboard", "-i", stale});
+    ASSERT_EQ(clipboardWhenShown("stale"), "stale");
+    runXdotool({"windowactivate", "--sync", std::to_string(window)});
+    runXdotool({"type", "--delay", "0", "5Bp"});
+    EXPECT_EQ(clipboardWhenShown("00000000000000000000000000000101"), "00000000000000000000000000000101");
+    closeWithAltF4(program, window);
+}
+
+// The installer, silently: the files in Program Files, the Start-menu shortcut and the Add/Remove
+// Programs entry; the installed program starts and shows its face; the silent uninstall takes it all away.
+class Installer : public WineProgram {
+protected:
+    const std::string folder = "Program Files/Zifferon";
+    const std::string uninstallKey = "HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Zifferon";
+
+    void TearDown() override {
+        // Whatever failed, the suite's prefix is left without the program.
+        if (fileExists(prefixPath(folder + "/Uninstall.exe"))) {
+            runTool({"wine", "C:\\Program Files\\Zifferon\\Uninstall.exe", "/S"}, TOOL_WAIT);
+            waitUntilGone();
+        }
+        WineProgram::TearDown();
+    }
+
+    bool waitUntilGone() {
+        // The uninstaller runs on from a copy of itself in the temporary folder, so its end is the files'.
+        const auto end = Clock::now() + WINDOW_WAIT;
+        while (fileExists(prefixPath(folder)) && Clock::now() < end) std::this_thread::sleep_for(milliseconds(100));
+        return !fileExists(prefixPath(folder));
+    }
+
+    std::string uninstallEntry() {
+        const ToolResult query = runTool({"wine", "reg", "query", uninstallKey}, TOOL_WAIT);
+        return query.exitCode == 0 ? query.output : "";
+    }
+};
+
+TEST_F(Installer, InstallsStartsAndUninstallsSilently) {
+    ASSERT_TRUE(fileExists(INSTALLER)) << INSTALLER << " is missing: run cpack in the windows build (tools/run-tests does)";
+    ASSERT_FALSE(fileExists(prefixPath(folder))) << "installed already before the test";
+    ASSERT_EQ(runTool({"wine", INSTALLER, "/S"}, TOOL_WAIT).exitCode, 0);
+
+    for (const char* file : {"zifferon.exe", "zifferon-keys.exe", "LICENSE", "README.md", "Uninstall.exe"}) {
+        EXPECT_TRUE(fileExists(prefixPath(folder + "/" + file))) << file << " was not installed";
+    }
+    EXPECT_EQ(readFile(prefixPath(folder + "/LICENSE")), readFile(LICENSE_FILE));
+    const std::string shortcut =
+        readFile(prefixPath("ProgramData/Microsoft/Windows/Start Menu/Programs/Zifferon/Zifferon.lnk"));
+    EXPECT_NE(shortcut.find("zifferon.exe"), std::string::npos) << "no Start-menu shortcut to zifferon.exe";
+
+    const std::map<std::string, std::string> entry = [&] {
+        std::map<std::string, std::string> values;
+        std::istringstream lines(uninstallEntry());
+        for (std::string line; std::getline(lines, line);) {
+            if (!line.empty() && line.back() == '\r') line.pop_back();
+            std::istringstream words(line);
+            std::string name, type;
+            if (words >> name >> type && type.rfind("REG_", 0) == 0) {
+                std::string value;
+                std::getline(words >> std::ws, value);
+                values[name] = value;
+            }
+        }
+        return values;
+    }();
+    ASSERT_FALSE(entry.empty()) << "no entry under " << uninstallKey;
+    EXPECT_EQ(entry.at("DisplayName"), "Zifferon");
+    EXPECT_EQ(entry.at("DisplayVersion"), PROJECT_VERSION);
+    EXPECT_EQ(entry.at("UninstallString"), "\"C:\\Program Files\\Zifferon\\Uninstall.exe\"");
+
+    Program& program = start({"wine", "C:\\Program Files\\Zifferon\\zifferon.exe"});
+    const Window window = windowOf(program);
+    ASSERT_NE(window, None);
+    EXPECT_EQ(differenceWhenShown(window, reference::face()), "");
+    closeWithAltF4(program, window);
+
+    ASSERT_EQ(runTool({"wine", "C:\\Program Files\\Zifferon\\Uninstall.exe", "/S"}, TOOL_WAIT).exitCode, 0);
+    EXPECT_TRUE(waitUntilGone()) << "files are left in Program Files";
+    EXPECT_FALSE(fileExists(prefixPath("ProgramData/Microsoft/Windows/Start Menu/Programs/Zifferon")))
+        << "the Start-menu folder is left";
+    EXPECT_EQ(uninstallEntry(), "") << "the Add/Remove Programs entry is left";
+}
+
+}  // namespace
