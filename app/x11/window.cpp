@@ -15,17 +15,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "bmp_reader.h"
-#include "calc_state.h"
-#include "clipboard_export.h"
-#include "embedded_resources.h"
-#include "engine.h"
-#include "host.h"
-#include "keypad.h"
-#include "paint.h"
-#include "placement.h"
+#include "shell.h"
 #include "x11/clipboard.h"
-#include "x11/key_events.h"
 
 namespace zifferon {
 
@@ -238,8 +229,8 @@ void describeWindow(int width, int height) {
 
 // The 32 x 32 icon as ARGB, its masked pixels transparent. Made once at start-up.
 void setIcon() {
-    Image icon;
-    if (!decodeIco(ICON_ICO.data, ICON_ICO.size, icon) || icon.width != 32 || icon.height != 32) return;
+    const ShellPicture& icon = picture(PictureId::Icon);
+    if (icon.width != 32 || icon.height != 32) return;
     static long data[2 + 32 * 32];
     data[0] = 32;
     data[1] = 32;
@@ -279,15 +270,17 @@ void handleEvent(XEvent& event) {
         char characters[8];
         KeySym keysym = NoSymbol;
         XLookupString(&event.xkey, characters, sizeof characters, &keysym, nullptr);
-        const int code = translateKey(keysym, event.xkey.state);
-        if (code != NO_KEY) handleKey(static_cast<std::uint16_t>(code));
+        const unsigned modifiers = ((event.xkey.state & ControlMask) ? KEY_CONTROL : 0u) |
+                                   ((event.xkey.state & Mod1Mask) ? KEY_ALT : 0u);
+        const KeyAction action = translateKey(keysym, modifiers);
+        if (action.kind == KeyAction::Kind::TypeCode) typeKey(action.code);
         break;
     }
     case ButtonPress:
         // Left and right work keys alike; the middle button and the wheel (4 to 7) do nothing.
         if (event.xbutton.button != Button1 && event.xbutton.button != Button3) break;
         lastInputTime = event.xbutton.time;
-        hitTestKey(static_cast<std::int16_t>(event.xbutton.x / scale), static_cast<std::int16_t>(event.xbutton.y / scale));
+        pressAt(static_cast<std::int16_t>(event.xbutton.x / scale), static_cast<std::int16_t>(event.xbutton.y / scale));
         break;
     case PropertyNotify:
         // A window manager's answer before mapping is an estimate; if the frame it then draws differs, the
@@ -351,13 +344,13 @@ int run() {
     if (requestFailed || mainWindow == None) return failStart("cannot create the window");
     if (!screenImage || !screenImage->data) return failStart("cannot make the window's picture");
 
+    if (const char* reason = startShell(BackendEffects{.beep = beep, .markForPaint = markForPaint,
+                                                       .putOnClipboard = handOverToClipboard})) {
+        return failStart(reason);
+    }
     describeWindow(width, height);
     setIcon();
-    loadPictures();
-    buildGlyphOffsets();
-    installHost(HostEffects{.beep = beep, .repaint = markForPaint, .exportClipboard = copyToClipboard});
     initClipboard(display, mainWindow);
-    installClipboard(handOverToClipboard);
     placeWindow(width, height, frameExtents());
     XMapWindow(display, mainWindow);
     if (managed) followFrameUntil = std::chrono::steady_clock::now() + std::chrono::seconds(1);
