@@ -6,7 +6,9 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <optional>
 #include <fstream>
 #include <iterator>
 #include <list>
@@ -334,6 +336,204 @@ TEST_F(Installer, InstallsStartsAndUninstallsSilently) {
     EXPECT_FALSE(fileExists(prefixPath("ProgramData/Microsoft/Windows/Start Menu/Programs/Zifferon")))
         << "the Start-menu folder is left";
     EXPECT_EQ(uninstallEntry(), "") << "the Add/Remove Programs entry is left";
+}
+
+// The face the Linux zifferon-keys says these keys leave on the display: its 32 lamps, or its line.
+reference::Picture expectedFace(const std::string& keys) {
+    const ToolResult run = runTool({LINUX_KEYS, keys}, TOOL_WAIT);
+    std::string shown = run.output.substr(0, run.output.find('\n'));
+    if (shown.size() == 32 && shown.find_first_not_of("01") == std::string::npos) {
+        return reference::withLamps(static_cast<std::uint32_t>(std::stoul(shown, nullptr, 2)));
+    }
+    return reference::withLine(std::string(15 - std::min<std::size_t>(shown.size(), 15), ' ') + shown);
+}
+
+// A press in the middle of the face key in grid row r, column c, at the face scale.
+struct Press {
+    int row, column, button;
+};
+
+struct FaceCase {
+    const char* name;
+    std::string typed;           // typed first
+    std::vector<Press> presses;  // then clicked
+    std::string keys;            // the same keys for zifferon-keys, to work out the expected face
+};
+
+void PrintTo(const FaceCase& row, std::ostream* out) { *out << row.name; }
+
+const FaceCase FACE_CASES[] = {
+    {"atStart", "", {}, ""},
+    {"typedGroupedDecimal", "1234.5678", {}, "1234.5678"},
+    {"typedHexProduct", "Hff*2=", {}, "Hff*2="},
+    {"typedLampsHighAndLowBit", "H80000001B", {}, "H80000001B"},
+    {"typedNegativeError", "_1/0=", {}, "_1/0="},
+    // 7 + 8 = with the left button, then x 9 = with the right one.
+    {"clickedBothButtons", "", {{5, 1, 1}, {6, 4, 1}, {5, 2, 1}, {7, 4, 1}, {4, 4, 3}, {5, 3, 3}, {8, 4, 3}}, "7+8=*9="},
+    {"clickedBinaryInvert", "5", {{1, 3, 1}, {4, 0, 1}}, "5B~"},
+};
+
+// The window at a desktop dpi: the whole client area is the face times the scale, pixel for pixel, for
+// typed and clicked keys; presses land on the key under the pointer whatever the scale.
+class FaceAtDpi : public WineProgram, public ::testing::WithParamInterface<FaceCase> {
+protected:
+    std::optional<std::string> savedDpi;  // the prefix's own LogPixels, put back afterwards
+    bool changedDpi = false;
+
+    void setDesktopDpi(int dpi) {
+        const ToolResult query =
+            runTool({"wine", "reg", "query", "HKCU\\Control Panel\\Desktop", "/v", "LogPixels"}, TOOL_WAIT);
+        const auto at = query.output.find("REG_DWORD");
+        if (query.exitCode == 0 && at != std::string::npos) {
+            std::istringstream value(query.output.substr(at + 9));
+            std::string saved;
+            value >> saved;
+            savedDpi = saved;
+        }
+        changedDpi = true;
+        ASSERT_EQ(runTool({"wine", "reg", "add", "HKCU\\Control Panel\\Desktop", "/v", "LogPixels", "/t", "REG_DWORD",
+                           "/d", std::to_string(dpi), "/f"},
+                          TOOL_WAIT)
+                      .exitCode,
+                  0);
+    }
+
+    void TearDown() override {
+        WineProgram::TearDown();  // the programs end before the setting goes back
+        if (!changedDpi) return;
+        if (savedDpi) {
+            runTool({"wine", "reg", "add", "HKCU\\Control Panel\\Desktop", "/v", "LogPixels", "/t", "REG_DWORD", "/d",
+                     std::to_string(std::stoul(*savedDpi, nullptr, 0)), "/f"},
+                    TOOL_WAIT);
+        } else {
+            runTool({"wine", "reg", "delete", "HKCU\\Control Panel\\Desktop", "/v", "LogPixels", "/f"}, TOOL_WAIT);
+        }
+    }
+
+    void showsFaceFor(const FaceCase& row, int scale) {
+        Program& program = start({"wine", WINDOWS_PROGRAM});
+        const Window window = windowOf(program);
+        ASSERT_NE(window, None);
+        int width = 0, height = 0;
+        x->size(window, width, height);
+        EXPECT_EQ(width, FACE_WIDTH * scale);
+        EXPECT_EQ(height, FACE_HEIGHT * scale);
+        runXdotool({"windowactivate", "--sync", std::to_string(window)});
+        if (!row.typed.empty()) runXdotool({"type", "--delay", "15", "--", row.typed});
+        for (const Press& press : row.presses) {
+            runXdotool({"mousemove", "--window", std::to_string(window), std::to_string((24 * press.column + 14) * scale),
+                        std::to_string((16 * press.row + 9) * scale), "click", std::to_string(press.button)});
+        }
+        EXPECT_EQ(differenceWhenShown(window, reference::scaled(expectedFace(row.keys), scale)), "");
+        closeWithAltF4(program, window);
+    }
+};
+
+TEST_P(FaceAtDpi, At96DpiOnce) { showsFaceFor(GetParam(), 1); }
+
+TEST_P(FaceAtDpi, At192DpiTwice) {
+    setDesktopDpi(192);
+    if (HasFatalFailure()) return;
+    showsFaceFor(GetParam(), 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, FaceAtDpi, ::testing::ValuesIn(FACE_CASES),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// At 192 dpi, from inside: Windows gives the dpi-aware window 192, the window takes scale 2 and an outer size
+// whose client area is the doubled face, centred on that outer size.
+TEST_F(FaceAtDpi, At192DpiWindowsSaysSoFromInside) {
+    setDesktopDpi(192);
+    if (HasFatalFailure()) return;
+    const ToolResult run = runTool({"wine", WINDOW_PROBE}, TOOL_WAIT);
+    ASSERT_EQ(run.exitCode, 0);
+    std::map<std::string, std::string> facts = factsOf(run.output);
+    EXPECT_EQ(facts["dpi.window"], "192") << "not dpi-aware: the manifest did not reach Windows";
+    EXPECT_EQ(facts["dpi.scale"], "2");
+    EXPECT_EQ(facts["client.width"], "250");
+    EXPECT_EQ(facts["client.height"], "294");
+    const auto number = [&](const char* name) { return std::stol(facts.at(name)); };
+    EXPECT_EQ(number("window.left"), (number("metric.screenWidth") - number("window.width")) / 2);
+    EXPECT_EQ(number("window.top"), (number("metric.screenHeight") - number("window.height")) / 2);
+}
+
+// 120 dpi still gives scale 1, with the thicker frame of 120 dpi: the face, and wherever the client area is
+// larger than the face, the face's background colour; no white from the window class.
+TEST_F(FaceAtDpi, At120DpiFaceOnceAndNoWhiteStrip) {
+    setDesktopDpi(120);
+    if (HasFatalFailure()) return;
+    Program& program = start({"wine", WINDOWS_PROGRAM});
+    const Window window = windowOf(program);
+    ASSERT_NE(window, None);
+    const reference::Picture face = reference::face();
+    std::string difference;
+    const auto end = Clock::now() + SHOW_WAIT;
+    do {
+        const Picture shot = x->capture(window);
+        difference = "";
+        if (shot.width < FACE_WIDTH || shot.height < FACE_HEIGHT) {
+            difference = "the client area is " + std::to_string(shot.width) + "x" + std::to_string(shot.height);
+        }
+        for (int y = 0; y < shot.height && difference.empty(); ++y) {
+            for (int xx = 0; xx < shot.width && difference.empty(); ++xx) {
+                const bool onFace = xx < FACE_WIDTH && y < FACE_HEIGHT;
+                const std::uint32_t expected = onFace ? face.at(xx, y) : face.at(0, 0);
+                if (shot.at(xx, y) != expected) {
+                    std::ostringstream out;
+                    out << "(" << xx << ", " << y << ") is " << std::hex << shot.at(xx, y) << ", expected " << expected;
+                    difference = out.str();
+                }
+            }
+        }
+        if (!difference.empty()) std::this_thread::sleep_for(milliseconds(50));
+    } while (!difference.empty() && Clock::now() < end);
+    EXPECT_EQ(difference, "");
+    closeWithAltF4(program, window);
+}
+
+// The size holds against another program: SetWindowPos and MoveWindow may move it but not resize it, the
+// Size command and its arrow keys change nothing, nor does the Maximize command; an X client's resize
+// request does not get through either. Minimise and restore still work, and the face comes back whole.
+TEST_F(WineProgram, SizeHoldsAgainstOtherProgramsAndTheWindowManager) {
+    Program& program = start({"wine", WINDOWS_PROGRAM});
+    const Window window = windowOf(program);
+    ASSERT_NE(window, None);
+    std::map<std::string, std::string> facts = probe({"poke"});
+    ASSERT_EQ(facts["found"], "1");
+    const auto sizes = [&](const std::string& after) {
+        std::istringstream line(facts["sizes." + after]);
+        std::vector<long> numbers(6, -1);
+        for (long& number : numbers) line >> number;
+        return numbers;  // left, top, outer width and height, client width and height
+    };
+    const std::vector<long> first = sizes("atStart");
+    EXPECT_EQ(first[4], FACE_WIDTH);
+    EXPECT_EQ(first[5], FACE_HEIGHT);
+    const std::vector<long> moved10 = {10, 20, first[2], first[3], FACE_WIDTH, FACE_HEIGHT};
+    const struct {
+        const char* after;
+        std::vector<long> expected;
+    } rows[] = {
+        {"setWindowPosSize", first},
+        {"moveWindow", {30, 40, first[2], first[3], FACE_WIDTH, FACE_HEIGHT}},
+        {"setWindowPosMove", moved10},
+        {"size", moved10},
+        {"maximize", moved10},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.after);
+        EXPECT_EQ(sizes(row.after), row.expected);
+        EXPECT_EQ(facts[std::string("zoomed.") + row.after], "0");
+    }
+    const std::vector<long> maximized = sizes("showMaximized");
+    EXPECT_EQ(std::vector<long>(maximized.begin() + 2, maximized.end()), std::vector<long>(first.begin() + 2, first.end()))
+        << "ShowWindow(SW_MAXIMIZE) changed the size";
+
+    runXdotool({"windowsize", std::to_string(window), "300", "300"});
+    runXdotool({"windowminimize", "--sync", std::to_string(window)});
+    runXdotool({"windowactivate", "--sync", std::to_string(window)});
+    EXPECT_EQ(differenceWhenShown(window, reference::face()), "") << "after a resize request, minimise and restore";
+    closeWithAltF4(program, window);
 }
 
 }  // namespace

@@ -210,11 +210,29 @@ TEST_F(WindowFromInside, StylesOuterSizeAndCentredPlace) {
     EXPECT_EQ(hex(number("window.style") & ~(VISIBLE | CLIP_SIBLINGS)), hex(0x00CA0000));
     EXPECT_EQ(number("window.style") & VISIBLE, VISIBLE) << "shown";
     EXPECT_EQ(number("window.exStyle") & 8, 8) << "WS_EX_TOPMOST";
-    EXPECT_EQ(number("window.width"), FACE_WIDTH + number("metric.borderWidth"));
-    EXPECT_EQ(number("window.height"), FACE_HEIGHT + number("metric.captionHeight"));
-    // The session's 1024 x 768 screen fits the window on both axes.
+    // The client area is exactly the face; the outer size is what the platform's frame adds to it.
+    EXPECT_EQ(number("client.width"), FACE_WIDTH);
+    EXPECT_EQ(number("client.height"), FACE_HEIGHT);
+    EXPECT_EQ(number("window.width"), number("adjusted.width"));
+    EXPECT_EQ(number("window.height"), number("adjusted.height"));
+    // The session's 1024 x 768 screen fits the window on both axes; centred on its real outer size.
     EXPECT_EQ(number("window.left"), (number("metric.screenWidth") - number("window.width")) / 2);
     EXPECT_EQ(number("window.top"), (number("metric.screenHeight") - number("window.height")) / 2);
+}
+
+// A per-monitor-aware window told of a new dpi takes the suggested place and the face's exact size at the
+// new scale; 192 dpi is twice the face, 96 once.
+TEST_F(WindowFromInside, DpiChangeRescalesAtTheSuggestedPlace) {
+    EXPECT_EQ(number("dpi.scale"), 1) << "the session's desktop has 96 dpi";
+    for (const auto& [dpi, scale] : {std::pair{192, 2}, std::pair{96, 1}}) {
+        SCOPED_TRACE(dpi);
+        const std::string name = "dpiChanged" + std::to_string(dpi);
+        EXPECT_EQ(number(name + ".result"), 0);
+        EXPECT_EQ(number(name + ".scale"), scale);
+        EXPECT_EQ(number(name + ".client"), FACE_WIDTH * scale * 1000 + FACE_HEIGHT * scale) << "width * 1000 + height";
+        EXPECT_EQ(number(name + ".left"), 0) << "not at the suggested place";
+        EXPECT_EQ(number(name + ".top"), 0) << "not at the suggested place";
+    }
 }
 
 TEST_F(WindowFromInside, SystemMenuHasNoSizeOrMaximize) {
@@ -309,9 +327,9 @@ TEST_P(SamePictureAsX11, ForTheSameKeys) {
     act(window, row.actions);
     int width = 0, height = 0;
     x->size(window, width, height);
-    ASSERT_TRUE(width > 100 && width <= FACE_WIDTH && height > 130 && height <= FACE_HEIGHT)
-        << width << "x" << height << " is not the face clipped by the frame";
-    // The client shows the face's top-left part that fits inside the frame.
+    ASSERT_EQ(width, FACE_WIDTH);
+    ASSERT_EQ(height, FACE_HEIGHT);
+    // The whole client area is the face.
     std::string difference = "not compared";
     const auto end = Clock::now() + SHOW_WAIT;
     do {

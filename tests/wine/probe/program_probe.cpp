@@ -77,6 +77,26 @@ int poke() {
     };
     settle();
     reportSizes(window, "atStart");
+    // Resizing calls first, while the window is in its normal state; maximising last.
+    SetWindowPos(window, nullptr, 0, 0, 400, 300, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    settle();
+    reportSizes(window, "setWindowPosSize");
+    MoveWindow(window, 30, 40, 60, 70, TRUE);
+    settle();
+    reportSizes(window, "moveWindow");
+    SetWindowPos(window, nullptr, 10, 20, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    settle();
+    reportSizes(window, "setWindowPosMove");
+    // The Size command as the keyboard gives it: the sizing loop, then the arrow keys and Return.
+    PostMessageA(window, WM_SYSCOMMAND, SC_SIZE, 0);
+    Sleep(200);
+    for (const WPARAM key : {VK_RIGHT, VK_RIGHT, VK_RIGHT, VK_DOWN, VK_DOWN, VK_DOWN, VK_RETURN}) {
+        PostMessageA(window, WM_KEYDOWN, key, 1);
+        PostMessageA(window, WM_KEYUP, key, static_cast<LPARAM>(0xC0000001u));
+        Sleep(30);
+    }
+    settle();
+    reportSizes(window, "size");
     DWORD_PTR ignored = 0;
     SendMessageTimeoutA(window, WM_SYSCOMMAND, SC_MAXIMIZE, 0, SMTO_BLOCK, 5000, &ignored);
     settle();
@@ -84,15 +104,6 @@ int poke() {
     ShowWindow(window, SW_MAXIMIZE);
     settle();
     reportSizes(window, "showMaximized");
-    SetWindowPos(window, nullptr, 0, 0, 400, 300, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-    settle();
-    reportSizes(window, "setWindowPosSize");
-    SetWindowPos(window, nullptr, 10, 20, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-    settle();
-    reportSizes(window, "setWindowPosMove");
-    MoveWindow(window, 30, 40, 60, 70, TRUE);
-    settle();
-    reportSizes(window, "moveWindow");
     return 0;
 }
 
