@@ -292,6 +292,20 @@ protected:
     }
 };
 
+// The portable archive holds the same files as the installer, in one folder, less the uninstaller.
+TEST(PortableArchive, HoldsBothProgramsTheReadmeAndTheLicence) {
+    ASSERT_TRUE(fileExists(ARCHIVE)) << ARCHIVE << " is missing: run cpack in the windows build (tools/run-tests does)";
+    const ToolResult listing = runTool({CMAKE_COMMAND, "-E", "tar", "tf", ARCHIVE}, TOOL_WAIT);
+    ASSERT_EQ(listing.exitCode, 0);
+    std::vector<std::string> names;
+    std::istringstream lines(listing.output);
+    for (std::string line; std::getline(lines, line);) names.push_back(line);
+    std::sort(names.begin(), names.end());
+    const std::string folder = "zifferon-" + std::string(PROJECT_VERSION) + "-win64/";
+    EXPECT_EQ(names, (std::vector<std::string>{folder + "LICENSE", folder + "README.md", folder + "zifferon-keys.exe",
+                                               folder + "zifferon.exe"}));
+}
+
 TEST_F(Installer, InstallsStartsAndUninstallsSilently) {
     ASSERT_TRUE(fileExists(INSTALLER)) << INSTALLER << " is missing: run cpack in the windows build (tools/run-tests does)";
     ASSERT_FALSE(fileExists(prefixPath(folder))) << "installed already before the test";
