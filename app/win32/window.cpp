@@ -23,7 +23,7 @@ int scale = 1;
 SIZE heldSize{};  // the outer size that gives a client area of exactly the face times the scale
 HBRUSH backgroundBrush = nullptr;
 
-// Looked up at run time: Windows 10 (1607) has them, older Windows and Wine before 4.x do not.
+// Looked up at run time: Windows 10 (1607) and later have them, older Windows does not.
 using GetDpiForWindowCall = UINT(WINAPI*)(HWND);
 using AdjustWindowRectExForDpiCall = BOOL(WINAPI*)(LPRECT, DWORD, BOOL, DWORD, UINT);
 GetDpiForWindowCall getDpiForWindow = nullptr;
@@ -32,8 +32,8 @@ AdjustWindowRectExForDpiCall adjustWindowRectExForDpi = nullptr;
 void lookUpDpiCalls() {
     const HMODULE user = GetModuleHandleA("user32.dll");
     if (!user) return;
-    getDpiForWindow = reinterpret_cast<GetDpiForWindowCall>(
-        reinterpret_cast<void (*)()>(GetProcAddress(user, "GetDpiForWindow")));
+    getDpiForWindow =
+        reinterpret_cast<GetDpiForWindowCall>(reinterpret_cast<void (*)()>(GetProcAddress(user, "GetDpiForWindow")));
     adjustWindowRectExForDpi = reinterpret_cast<AdjustWindowRectExForDpiCall>(
         reinterpret_cast<void (*)()>(GetProcAddress(user, "AdjustWindowRectExForDpi")));
 }
@@ -54,7 +54,8 @@ int dpiOf(HWND window) {
 void chooseSize(int dpi) {
     scale = faceScale(dpi, FACE_WIDTH, FACE_HEIGHT, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN));
     RECT outer{0, 0, FACE_WIDTH * scale, FACE_HEIGHT * scale};
-    if (!adjustWindowRectExForDpi || !adjustWindowRectExForDpi(&outer, STYLE, FALSE, EX_STYLE, static_cast<UINT>(dpi))) {
+    if (!adjustWindowRectExForDpi ||
+        !adjustWindowRectExForDpi(&outer, STYLE, FALSE, EX_STYLE, static_cast<UINT>(dpi))) {
         AdjustWindowRectEx(&outer, STYLE, FALSE, EX_STYLE);
     }
     heldSize = {outer.right - outer.left, outer.bottom - outer.top};
@@ -119,8 +120,8 @@ int initApplication(HINSTANCE instance, int showCommand) {
     glyphStripBitmap = LoadBitmapA(instance, MAKEINTRESOURCEA(GLYPH_STRIP_BITMAP_ID));
     bitLampBitmap = LoadBitmapA(instance, MAKEINTRESOURCEA(BIT_LAMP_BITMAP_ID));
 
-    if (const char* reason =
-            startShell(BackendEffects{.beep = beep, .markForPaint = markForPaint, .putOnClipboard = placeOnClipboard})) {
+    if (const char* reason = startShell(
+            BackendEffects{.beep = beep, .markForPaint = markForPaint, .putOnClipboard = placeOnClipboard})) {
         failure = reason;
         DestroyWindow(window);
         return 0;
@@ -129,7 +130,8 @@ int initApplication(HINSTANCE instance, int showCommand) {
     // background colour (the light grey of its margin, read from its top-left pixel), not the class's white.
     const ShellPicture& face = picture(PictureId::Face);
     const std::uint32_t margin = face.pixels && face.width > 0 ? face.pixels[0] : 0xBDBDBDu;
-    if (!backgroundBrush) backgroundBrush = CreateSolidBrush(RGB(margin >> 16 & 0xFF, margin >> 8 & 0xFF, margin & 0xFF));
+    if (!backgroundBrush)
+        backgroundBrush = CreateSolidBrush(RGB(margin >> 16 & 0xFF, margin >> 8 & 0xFF, margin & 0xFF));
 
     const HMENU systemMenu = GetSystemMenu(window, FALSE);
     DeleteMenu(systemMenu, SC_SIZE, MF_BYCOMMAND);
@@ -147,10 +149,10 @@ int currentFaceScale() { return scale; }
 int centreOnScreen(HWND window) {
     RECT outer;
     GetWindowRect(window, &outer);
-    const WindowPosition position =
-        centreWindow(static_cast<std::int16_t>(outer.right - outer.left), static_cast<std::int16_t>(outer.bottom - outer.top),
-                     static_cast<std::int16_t>(GetSystemMetrics(SM_CXSCREEN)),
-                     static_cast<std::int16_t>(GetSystemMetrics(SM_CYSCREEN)));
+    const WindowPosition position = centreWindow(static_cast<std::int16_t>(outer.right - outer.left),
+                                                 static_cast<std::int16_t>(outer.bottom - outer.top),
+                                                 static_cast<std::int16_t>(GetSystemMetrics(SM_CXSCREEN)),
+                                                 static_cast<std::int16_t>(GetSystemMetrics(SM_CYSCREEN)));
     if (!position.moved) return 0;
     SetWindowPos(window, nullptr, position.x, position.y, 0, 0, CENTRE_FLAGS);
     return 1;
@@ -159,22 +161,17 @@ int centreOnScreen(HWND window) {
 LRESULT CALLBACK MainWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     mainWindow = window;  // set already while CreateWindowEx is still sending the creation messages
     switch (message) {
-    case WM_DESTROY:
-        PostQuitMessage(0);
-        break;
-    case WM_PAINT:
-        return paintClientArea();
+    case WM_DESTROY: PostQuitMessage(0); break;
+    case WM_PAINT: return paintClientArea();
     case WM_ERASEBKGND:
         return 1;  // every paint covers the whole client area itself; the class's white would only flash
-    case WM_CHAR:
-        typeKey(static_cast<std::uint16_t>(wParam));
-        break;
+    case WM_CHAR: typeKey(static_cast<std::uint16_t>(wParam)); break;
     case WM_LBUTTONDOWN:
     case WM_RBUTTONDOWN:
         pressAt(toFace(static_cast<std::int16_t>(LOWORD(lParam))), toFace(static_cast<std::int16_t>(HIWORD(lParam))));
         break;
     case WM_GETMINMAXINFO:
-        // Before the size is chosen (the first of the creation messages) the platform's own values stand.
+        // Smallest, largest and maximised: all the one size, so neither frame nor platform can change it.
         if (heldSize.cx > 0) {
             auto* limits = reinterpret_cast<MINMAXINFO*>(lParam);
             limits->ptMinTrackSize = limits->ptMaxTrackSize = limits->ptMaxSize = {heldSize.cx, heldSize.cy};
@@ -198,13 +195,13 @@ LRESULT CALLBACK MainWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
         // Moved to a monitor of another dpi: the new scale, the suggested place, the exact client size.
         chooseSize(LOWORD(wParam));
         const RECT* suggested = reinterpret_cast<const RECT*>(lParam);
-        SetWindowPos(window, nullptr, suggested->left, suggested->top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        SetWindowPos(window, nullptr, suggested->left, suggested->top, 0, 0,
+                     SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
         applySize(window, 0);
         InvalidateRect(window, nullptr, FALSE);
         return 0;
     }
-    default:
-        break;
+    default: break;
     }
     return DefWindowProcA(window, message, wParam, lParam);
 }

@@ -8,12 +8,12 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <optional>
 #include <fstream>
 #include <iterator>
 #include <list>
 #include <map>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <thread>
 
@@ -33,7 +33,7 @@ constexpr milliseconds SHOW_WAIT{5000};
 constexpr int FACE_WIDTH = 125, FACE_HEIGHT = 147;
 
 bool fileExists(const std::string& path) {
-    struct stat info{};
+    struct stat info {};
     return stat(path.c_str(), &info) == 0;
 }
 
@@ -75,7 +75,8 @@ protected:
         std::string why;
         if (!joinSession(SESSION_DIR, why)) GTEST_SKIP() << why;
         for (const char* program : {WINDOWS_PROGRAM, WINDOWS_KEYS, PROGRAM_PROBE}) {
-            ASSERT_TRUE(fileExists(program)) << program << " is missing: build the windows preset first (tools/run-tests does)";
+            ASSERT_TRUE(fileExists(program))
+                << program << " is missing: build the windows preset first (tools/run-tests does)";
         }
         // Shortcuts made by the installer must not become menu entries of this machine's desktop.
         const std::string overrides = std::getenv("WINEDLLOVERRIDES") ? std::getenv("WINEDLLOVERRIDES") : "";
@@ -137,8 +138,7 @@ protected:
             const Picture shot = x->capture(window);
             if (shot.width != expected.width || shot.height != expected.height) {
                 difference = "the client area is " + std::to_string(shot.width) + "x" + std::to_string(shot.height) +
-                             ", the picture " + std::to_string(expected.width) + "x" +
-                             std::to_string(expected.height);
+                             ", the picture " + std::to_string(expected.width) + "x" + std::to_string(expected.height);
             } else {
                 difference = reference::difference(expected, shot.pixels.data(), shot.width, shot.height);
             }
@@ -307,7 +307,8 @@ TEST(PortableArchive, HoldsBothProgramsTheReadmeAndTheLicence) {
 }
 
 TEST_F(Installer, InstallsStartsAndUninstallsSilently) {
-    ASSERT_TRUE(fileExists(INSTALLER)) << INSTALLER << " is missing: run cpack in the windows build (tools/run-tests does)";
+    ASSERT_TRUE(fileExists(INSTALLER)) << INSTALLER
+                                       << " is missing: run cpack in the windows build (tools/run-tests does)";
     ASSERT_FALSE(fileExists(prefixPath(folder))) << "installed already before the test";
     ASSERT_EQ(runTool({"wine", INSTALLER, "/S"}, TOOL_WAIT).exitCode, 0);
 
@@ -383,7 +384,10 @@ const FaceCase FACE_CASES[] = {
     {"typedLampsHighAndLowBit", "H80000001B", {}, "H80000001B"},
     {"typedNegativeError", "_1/0=", {}, "_1/0="},
     // 7 + 8 = with the left button, then x 9 = with the right one.
-    {"clickedBothButtons", "", {{5, 1, 1}, {6, 4, 1}, {5, 2, 1}, {7, 4, 1}, {4, 4, 3}, {5, 3, 3}, {8, 4, 3}}, "7+8=*9="},
+    {"clickedBothButtons",
+     "",
+     {{5, 1, 1}, {6, 4, 1}, {5, 2, 1}, {7, 4, 1}, {4, 4, 3}, {5, 3, 3}, {8, 4, 3}},
+     "7+8=*9="},
     {"clickedBinaryInvert", "5", {{1, 3, 1}, {4, 0, 1}}, "5B~"},
 };
 
@@ -435,8 +439,9 @@ protected:
         runXdotool({"windowactivate", "--sync", std::to_string(window)});
         if (!row.typed.empty()) runXdotool({"type", "--delay", "15", "--", row.typed});
         for (const Press& press : row.presses) {
-            runXdotool({"mousemove", "--window", std::to_string(window), std::to_string((24 * press.column + 14) * scale),
-                        std::to_string((16 * press.row + 9) * scale), "click", std::to_string(press.button)});
+            runXdotool({"mousemove", "--window", std::to_string(window),
+                        std::to_string((24 * press.column + 14) * scale), std::to_string((16 * press.row + 9) * scale),
+                        "click", std::to_string(press.button)});
         }
         EXPECT_EQ(differenceWhenShown(window, reference::scaled(expectedFace(row.keys), scale)), "");
         closeWithAltF4(program, window);
@@ -528,10 +533,8 @@ TEST_F(WineProgram, SizeHoldsAgainstOtherProgramsAndTheWindowManager) {
         const char* after;
         std::vector<long> expected;
     } rows[] = {
-        {"setWindowPosSize", first},
-        {"moveWindow", {30, 40, first[2], first[3], FACE_WIDTH, FACE_HEIGHT}},
-        {"setWindowPosMove", moved10},
-        {"size", moved10},
+        {"setWindowPosSize", first},   {"moveWindow", {30, 40, first[2], first[3], FACE_WIDTH, FACE_HEIGHT}},
+        {"setWindowPosMove", moved10}, {"size", moved10},
         {"maximize", moved10},
     };
     for (const auto& row : rows) {
@@ -540,7 +543,8 @@ TEST_F(WineProgram, SizeHoldsAgainstOtherProgramsAndTheWindowManager) {
         EXPECT_EQ(facts[std::string("zoomed.") + row.after], "0");
     }
     const std::vector<long> maximized = sizes("showMaximized");
-    EXPECT_EQ(std::vector<long>(maximized.begin() + 2, maximized.end()), std::vector<long>(first.begin() + 2, first.end()))
+    EXPECT_EQ(std::vector<long>(maximized.begin() + 2, maximized.end()),
+              std::vector<long>(first.begin() + 2, first.end()))
         << "ShowWindow(SW_MAXIMIZE) changed the size";
 
     runXdotool({"windowsize", std::to_string(window), "300", "300"});
