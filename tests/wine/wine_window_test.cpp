@@ -257,6 +257,7 @@ TEST_F(WindowFromInside, PaintReturnsZeroSecondStartFailsDestroyQuitsWithZero) {
     EXPECT_EQ(number("paint.result"), 0);
     EXPECT_EQ(number("secondStart"), 0) << "the class is registered already, so registration fails";
     EXPECT_EQ(number("secondStart.keptWindow"), 1);
+    EXPECT_EQ(facts["secondStart.reason"], "cannot register the window class") << "the reason WinMain shows";
     EXPECT_EQ(number("quit.code"), 0);
 }
 

@@ -94,6 +94,7 @@ int main() {
     const HWND first = mainWindow;
     report("secondStart", initApplication(instance, SW_SHOWNORMAL));
     report("secondStart.keptWindow", mainWindow == first);
+    std::printf("secondStart.reason %s\n", startFailure());
 
     DestroyWindow(mainWindow);
     MSG message{};
