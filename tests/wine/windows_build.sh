@@ -1,7 +1,8 @@
 #!/bin/sh
 # Brings the Windows build the Wine tests run up to date with the sources before they run, so they never
 # test a stale program: configures the windows preset's build folder when it has never been configured,
-# then builds it (a build with nothing new to do costs a second). Refuses, naming the reason, when the
+# then builds it (a build with nothing new to do costs a second) and packs the installer and the archive
+# from what it built. Refuses, naming the reason, when the
 # cross compiler is missing or the folder is not the windows preset's and was never configured.
 # Usage: windows_build.sh SOURCE_DIR BUILD_DIR
 set -eu
@@ -20,3 +21,4 @@ if [ ! -f "$build_dir/CMakeCache.txt" ]; then
   (cd "$source_dir" && cmake --preset windows)
 fi
 cmake --build "$build_dir"
+(cd "$build_dir" && cpack >/dev/null)

@@ -1,5 +1,5 @@
 // The behaviour cases in the Windows window under Wine, on the session's screen: a fresh program for each
-// case, typed and clicked through xdotool, the client's pixels (the part of the face the frame leaves),
+// case, typed and clicked through xdotool, the client's pixels (the whole face),
 // the clipboard and the bells read from outside.
 #include <gtest/gtest.h>
 
@@ -39,8 +39,8 @@ TEST_P(BehaviourInTheWindowsWindow, ShowsCopiesAndRings) {
     ASSERT_NE(window, None) << "no window of PID " << program.pid << "; see " << log;
     int width = 0, height = 0;
     x->size(window, width, height);
-    ASSERT_TRUE(width > 100 && width <= 125 && height > 130 && height <= 147)
-        << width << "x" << height << " is not the face clipped by the frame";
+    ASSERT_EQ(width, 125) << "the client area is not the face's width";
+    ASSERT_EQ(height, 147) << "the client area is not the face's height";
     zifferon::cases::playAndCheck({x->x(), window}, GetParam());
     ASSERT_TRUE(x->x().closeThroughWindowManager(program.pid, window, EXIT_WAIT)) << "still running after Alt+F4";
     EXPECT_EQ(waitForExit(program, EXIT_WAIT), std::optional<int>(0));

@@ -133,11 +133,29 @@ TEST_F(WindowFromInside, StylesOuterSizeAndCentredPlace) {
     EXPECT_EQ(hex(number("window.style") & ~(VISIBLE | CLIP_SIBLINGS)), hex(0x00CA0000));
     EXPECT_EQ(number("window.style") & VISIBLE, VISIBLE) << "shown";
     EXPECT_EQ(number("window.exStyle") & 8, 8) << "WS_EX_TOPMOST";
-    EXPECT_EQ(number("window.width"), FACE_WIDTH + number("metric.borderWidth"));
-    EXPECT_EQ(number("window.height"), FACE_HEIGHT + number("metric.captionHeight"));
-    // The session's 1024 x 768 screen fits the window on both axes.
+    // The client area is exactly the face; the outer size is what the platform's frame adds to it.
+    EXPECT_EQ(number("client.width"), FACE_WIDTH);
+    EXPECT_EQ(number("client.height"), FACE_HEIGHT);
+    EXPECT_EQ(number("window.width"), number("adjusted.width"));
+    EXPECT_EQ(number("window.height"), number("adjusted.height"));
+    // The session's 1024 x 768 screen fits the window on both axes; centred on its real outer size.
     EXPECT_EQ(number("window.left"), (number("metric.screenWidth") - number("window.width")) / 2);
     EXPECT_EQ(number("window.top"), (number("metric.screenHeight") - number("window.height")) / 2);
+}
+
+// A per-monitor-aware window told of a new dpi takes the suggested place and the face's exact size at the
+// new scale; 192 dpi is twice the face, 96 once.
+TEST_F(WindowFromInside, DpiChangeRescalesAtTheSuggestedPlace) {
+    EXPECT_EQ(number("dpi.scale"), 1) << "the session's desktop has 96 dpi";
+    for (const auto& [dpi, scale] : {std::pair{192, 2}, std::pair{96, 1}}) {
+        SCOPED_TRACE(dpi);
+        const std::string name = "dpiChanged" + std::to_string(dpi);
+        EXPECT_EQ(number(name + ".result"), 0);
+        EXPECT_EQ(number(name + ".scale"), scale);
+        EXPECT_EQ(number(name + ".client"), FACE_WIDTH * scale * 1000 + FACE_HEIGHT * scale) << "width * 1000 + height";
+        EXPECT_EQ(number(name + ".left"), 0) << "not at the suggested place";
+        EXPECT_EQ(number(name + ".top"), 0) << "not at the suggested place";
+    }
 }
 
 TEST_F(WindowFromInside, SystemMenuHasNoSizeOrMaximize) {
@@ -162,6 +180,7 @@ TEST_F(WindowFromInside, PaintReturnsZeroSecondStartFailsDestroyQuitsWithZero) {
     EXPECT_EQ(number("paint.result"), 0);
     EXPECT_EQ(number("secondStart"), 0) << "the class is registered already, so registration fails";
     EXPECT_EQ(number("secondStart.keptWindow"), 1);
+    EXPECT_EQ(facts["secondStart.reason"], "cannot register the window class") << "the reason WinMain shows";
     EXPECT_EQ(number("quit.code"), 0);
 }
 
