@@ -1,8 +1,9 @@
-// Start-up probe for bench/startup.sh: runs one program under the current X server (with no window
-// manager) and prints "<exec to mapped us> <exec to first paint us> <rss kB>". Mapped is the MapNotify of
-// its top-level window; first paint is the last drawing the server reports on the screen before it stays
-// quiet for 300 ms, so a program that draws its picture in many steps is timed to its last step. RSS is
-// read from /proc once the picture is complete.
+// Start-up probe for bench/startup.sh: starts the tests' own X server without a window manager (the
+// real-window support's), then runs each program given once to warm up and RUNS times in turn, printing
+// "<program> <exec to mapped us> <exec to first paint us> <rss kB>" a run. Mapped is the MapNotify of its
+// top-level window; first paint is the last drawing the server reports on the screen before it stays quiet
+// for 300 ms, so a program that draws its picture in many steps is timed to its last step. RSS is read from
+// /proc once the picture is complete. Usage: startup_probe RUNS PROGRAM...
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -12,9 +13,8 @@
 #include <X11/Xlib.h>
 #include <X11/extensions/Xdamage.h>
 #include <poll.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
+
+#include "x_server.h"
 
 namespace {
 
@@ -37,37 +37,22 @@ long residentKilobytes(pid_t pid) {
     return kilobytes;
 }
 
-}  // namespace
+using namespace zifferon::window_support;
 
-int main(int argc, char** argv) {
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: startup_probe program [arguments]\n");
-        return 2;
-    }
-    Display* display = XOpenDisplay(nullptr);
-    int damageEvent, damageError;
-    if (!display || !XDamageQueryExtension(display, &damageEvent, &damageError)) {
-        std::fprintf(stderr, "startup_probe: no display with DAMAGE\n");
-        return 2;
-    }
-    damageEvent += XDamageNotify;
-    const Window root = DefaultRootWindow(display);
-    XSelectInput(display, root, SubstructureNotifyMask);
-    int major, minor;
-    if (!XDamageQueryVersion(display, &major, &minor)) return 2;
-    XDamageCreate(display, root, XDamageReportRawRectangles);  // one event for each drawing request
-    XSync(display, False);
+struct Run {
+    long long mapped, painted;
+    long rss;
+};
+
+// One start of program on display; false when it was not mapped and painted within 10 s.
+bool measure(Display* display, int damageEvent, const std::string& program, const Environment& environment,
+             Run& run) {
     while (XPending(display)) {
         XEvent stale;
         XNextEvent(display, &stale);
     }
-
     const long long start = nowMicroseconds();
-    const pid_t child = fork();
-    if (child == 0) {
-        execvp(argv[1], argv + 1);
-        _exit(127);
-    }
+    const pid_t child = spawn({program}, environment, {});
     long long mapped = -1;
     long long lastDamage = -1;
     const long long deadline = start + 10'000'000;
@@ -84,13 +69,51 @@ int main(int argc, char** argv) {
         pollfd connection{ConnectionNumber(display), POLLIN, 0};
         poll(&connection, 1, 10);
     }
-    const long rss = residentKilobytes(child);
-    kill(child, SIGTERM);
-    waitpid(child, nullptr, 0);
-    if (mapped < 0 || lastDamage < mapped) {
-        std::fprintf(stderr, "startup_probe: %s was not mapped and painted within 10 s\n", argv[1]);
+    run = {mapped - start, lastDamage - start, residentKilobytes(child)};
+    terminate(child);
+    XSync(display, False);
+    return mapped >= 0 && lastDamage >= mapped;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: startup_probe RUNS PROGRAM...\n");
+        return 2;
+    }
+    const int runs = std::atoi(argv[1]);
+    try {
+        XServer server(ServerOptions{.windowManager = false});
+        Display* display = XOpenDisplay(server.display().c_str());
+        int damageEvent, damageError, major, minor;
+        if (!display || !XDamageQueryExtension(display, &damageEvent, &damageError) ||
+            !XDamageQueryVersion(display, &major, &minor)) {
+            std::fprintf(stderr, "startup_probe: no display with DAMAGE\n");
+            return 1;
+        }
+        damageEvent += XDamageNotify;
+        const Window root = DefaultRootWindow(display);
+        XSelectInput(display, root, SubstructureNotifyMask);
+        XDamageCreate(display, root, XDamageReportRawRectangles);  // one event for each drawing request
+        XSync(display, False);
+        const Environment environment = sessionEnvironment(server.display(), "");
+        // One warm-up run each, so the first measured run does not pay for a cold page cache.
+        for (int round = -1; round < runs; ++round) {
+            for (int i = 2; i < argc; ++i) {
+                Run run;
+                if (!measure(display, damageEvent, argv[i], environment, run)) {
+                    std::fprintf(stderr, "startup_probe: %s was not mapped and painted within 10 s\n", argv[i]);
+                    XCloseDisplay(display);
+                    return 1;
+                }
+                if (round >= 0) std::printf("%s %lld %lld %ld\n", argv[i], run.mapped, run.painted, run.rss);
+            }
+        }
+        XCloseDisplay(display);
+        return 0;
+    } catch (const std::exception& failure) {
+        std::fprintf(stderr, "startup_probe: %s\n", failure.what());
         return 1;
     }
-    std::printf("%lld %lld %ld\n", mapped - start, lastDamage - start, rss);
-    return 0;
 }

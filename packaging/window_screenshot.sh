@@ -1,8 +1,9 @@
 #!/bin/sh
 # Photographs the calculator's window as it starts: runs PROGRAM on an X display of its own (Xvfb, with no
 # window manager, so the picture is the client area alone), waits for its window and writes the window's
-# picture to OUT as a PNG without dates, so the same window always gives the same file. With WM_CLASS, only
-# a window of that WM class counts.
+# picture to OUT as a PNG without dates, so the same window always gives the same file. The display says
+# Xft.dpi 480, so the window draws its face five times as large, every pixel a sharp 5 x 5 square: 625 x 735,
+# big enough for a software centre. With WM_CLASS, only a window of that WM class counts.
 # Usage: window_screenshot.sh PROGRAM OUT [WM_CLASS]
 set -eu
 program=$1
@@ -41,11 +42,14 @@ wait_for() {
 }
 
 # -displayfd makes the server pick a free display number and write it once it accepts clients.
-Xvfb -displayfd 3 -screen 0 640x480x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+# The screen must hold the five-times face, or the window takes a smaller scale. -noreset keeps the
+# resources that xrdb sets once its connection closes, which would otherwise reset the server.
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$work/display" 2>"$work/xvfb.log" &
 xvfb_pid=$!
 wait_for 20 "$xvfb_pid" grep -q . "$work/display" || fail "Xvfb did not start"
 DISPLAY=:$(cat "$work/display")
 export DISPLAY
+echo 'Xft.dpi: 480' | xrdb -nocpp -merge 2>"$work/xrdb.log" || fail "xrdb could not set Xft.dpi"
 
 "$program" >"$work/program.log" 2>&1 &
 app_pid=$!

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "resource_ids.h"
 #include "shell.h"
 #include "win32/clipboard_keys.h"
 
@@ -13,7 +14,73 @@ HBITMAP faceBitmap = nullptr, glyphStripBitmap = nullptr, bitLampBitmap = nullpt
 namespace {
 
 constexpr char NAME[] = "Zifferon";  // class name, title and icon name
+// Caption with a thin border, system menu and minimise button; no sizing frame, no maximise button.
+constexpr DWORD STYLE = WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
+constexpr DWORD EX_STYLE = WS_EX_TOPMOST;
 constexpr UINT CENTRE_FLAGS = SWP_NOSIZE | SWP_NOZORDER | SWP_NOREDRAW | SWP_NOACTIVATE;
+
+const char* failure = "";
+int scale = 1;
+SIZE heldSize{};  // the outer size that gives a client area of exactly the face times the scale
+HBRUSH backgroundBrush = nullptr;
+
+// Looked up at run time: Windows 10 (1607) and later have them, older Windows does not.
+using GetDpiForWindowCall = UINT(WINAPI*)(HWND);
+using AdjustWindowRectExForDpiCall = BOOL(WINAPI*)(LPRECT, DWORD, BOOL, DWORD, UINT);
+GetDpiForWindowCall getDpiForWindow = nullptr;
+AdjustWindowRectExForDpiCall adjustWindowRectExForDpi = nullptr;
+
+void lookUpDpiCalls() {
+    const HMODULE user = GetModuleHandleA("user32.dll");
+    if (!user) return;
+    getDpiForWindow =
+        reinterpret_cast<GetDpiForWindowCall>(reinterpret_cast<void (*)()>(GetProcAddress(user, "GetDpiForWindow")));
+    adjustWindowRectExForDpi = reinterpret_cast<AdjustWindowRectExForDpiCall>(
+        reinterpret_cast<void (*)()>(GetProcAddress(user, "AdjustWindowRectExForDpi")));
+}
+
+// The window's dots per inch; before there is a window, or without GetDpiForWindow, the screen's.
+int dpiOf(HWND window) {
+    if (window && getDpiForWindow) {
+        if (const UINT dpi = getDpiForWindow(window)) return static_cast<int>(dpi);
+    }
+    const HDC screen = GetDC(nullptr);
+    const int dpi = screen ? GetDeviceCaps(screen, LOGPIXELSX) : 96;
+    if (screen) ReleaseDC(nullptr, screen);
+    return dpi > 0 ? dpi : 96;
+}
+
+// Sets the scale for dpi and the outer size whose client area is the face at that scale, with the frame
+// the platform draws at that dpi for this style.
+void chooseSize(int dpi) {
+    scale = faceScale(dpi, FACE_WIDTH, FACE_HEIGHT, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN));
+    RECT outer{0, 0, FACE_WIDTH * scale, FACE_HEIGHT * scale};
+    if (!adjustWindowRectExForDpi ||
+        !adjustWindowRectExForDpi(&outer, STYLE, FALSE, EX_STYLE, static_cast<UINT>(dpi))) {
+        AdjustWindowRectEx(&outer, STYLE, FALSE, EX_STYLE);
+    }
+    heldSize = {outer.right - outer.left, outer.bottom - outer.top};
+}
+
+// Gives the window the held size, then corrects it by what its real frame takes, should that differ from
+// what the platform said the frame would take (Wine draws every frame at the desktop's dpi, for one).
+void applySize(HWND window, UINT flags) {
+    SetWindowPos(window, nullptr, 0, 0, heldSize.cx, heldSize.cy, flags | SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    RECT client;
+    if (!GetClientRect(window, &client) || IsIconic(window)) return;
+    const LONG dx = FACE_WIDTH * scale - client.right, dy = FACE_HEIGHT * scale - client.bottom;
+    if (dx == 0 && dy == 0) return;
+    // Once: should the platform still keep the window wider than the face, the rest shows background.
+    heldSize.cx += dx;
+    heldSize.cy += dy;
+    SetWindowPos(window, nullptr, 0, 0, heldSize.cx, heldSize.cy, flags | SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+// Window pixels to face pixels, rounding down also left of and above the face.
+std::int16_t toFace(int windowPixel) {
+    const int face = windowPixel >= 0 ? windowPixel / scale : -((-windowPixel + scale - 1) / scale);
+    return static_cast<std::int16_t>(face);
+}
 
 void beep() { MessageBeep(0xFFFFFFFF); }
 
@@ -23,6 +90,7 @@ void markForPaint() { InvalidateRect(mainWindow, nullptr, FALSE); }
 }  // namespace
 
 int initApplication(HINSTANCE instance, int showCommand) {
+    failure = "";
     WNDCLASSA windowClass{};
     windowClass.style = CS_VREDRAW | CS_HREDRAW;  // no CS_DBLCLKS, so a quick second press is a press
     windowClass.lpfnWndProc = MainWndProc;
@@ -31,22 +99,40 @@ int initApplication(HINSTANCE instance, int showCommand) {
     windowClass.hCursor = LoadCursorA(nullptr, IDC_ARROW);
     windowClass.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(COLOR_WINDOW + 1));
     windowClass.lpszClassName = NAME;
-    if (!RegisterClassA(&windowClass)) return 0;
-
-    // Caption with a thin border, system menu and minimise button; hidden until ShowWindow.
-    const HWND window = CreateWindowExA(WS_EX_TOPMOST, NAME, NAME, WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX, 0, 0,
-                                        FACE_WIDTH + GetSystemMetrics(SM_CXBORDER),
-                                        FACE_HEIGHT + GetSystemMetrics(SM_CYCAPTION), nullptr, nullptr, instance,
-                                        nullptr);
-    if (!window) return 0;
-
-    faceBitmap = LoadBitmapA(instance, MAKEINTRESOURCEA(103));
-    glyphStripBitmap = LoadBitmapA(instance, MAKEINTRESOURCEA(102));
-    bitLampBitmap = LoadBitmapA(instance, MAKEINTRESOURCEA(104));
-
-    if (startShell(BackendEffects{.beep = beep, .markForPaint = markForPaint, .putOnClipboard = placeOnClipboard})) {
+    if (!RegisterClassA(&windowClass)) {
+        failure = "cannot register the window class";
         return 0;
     }
+
+    // The screen's dpi first; the window's own, once it is on a monitor, may differ under per-monitor dpi.
+    lookUpDpiCalls();
+    chooseSize(dpiOf(nullptr));
+    // Hidden until ShowWindow.
+    const HWND window = CreateWindowExA(EX_STYLE, NAME, NAME, STYLE, 0, 0, heldSize.cx, heldSize.cy, nullptr, nullptr,
+                                        instance, nullptr);
+    if (!window) {
+        failure = "cannot create the window";
+        return 0;
+    }
+    chooseSize(dpiOf(window));
+    applySize(window, SWP_NOREDRAW);
+
+    faceBitmap = LoadBitmapA(instance, MAKEINTRESOURCEA(FACE_BITMAP_ID));
+    glyphStripBitmap = LoadBitmapA(instance, MAKEINTRESOURCEA(GLYPH_STRIP_BITMAP_ID));
+    bitLampBitmap = LoadBitmapA(instance, MAKEINTRESOURCEA(BIT_LAMP_BITMAP_ID));
+
+    if (const char* reason = startShell(
+            BackendEffects{.beep = beep, .markForPaint = markForPaint, .putOnClipboard = placeOnClipboard})) {
+        failure = reason;
+        DestroyWindow(window);
+        return 0;
+    }
+    // Where a frame cannot be as narrow as the face, the client area's rest shows the face's own
+    // background colour (the light grey of its margin, read from its top-left pixel), not the class's white.
+    const ShellPicture& face = picture(PictureId::Face);
+    const std::uint32_t margin = face.pixels && face.width > 0 ? face.pixels[0] : 0xBDBDBDu;
+    if (!backgroundBrush)
+        backgroundBrush = CreateSolidBrush(RGB(margin >> 16 & 0xFF, margin >> 8 & 0xFF, margin & 0xFF));
 
     const HMENU systemMenu = GetSystemMenu(window, FALSE);
     DeleteMenu(systemMenu, SC_SIZE, MF_BYCOMMAND);
@@ -57,13 +143,17 @@ int initApplication(HINSTANCE instance, int showCommand) {
     return 1;
 }
 
+const char* startFailure() { return failure; }
+
+int currentFaceScale() { return scale; }
+
 int centreOnScreen(HWND window) {
     RECT outer;
     GetWindowRect(window, &outer);
-    const WindowPosition position =
-        centreWindow(static_cast<std::int16_t>(outer.right - outer.left), static_cast<std::int16_t>(outer.bottom - outer.top),
-                     static_cast<std::int16_t>(GetSystemMetrics(SM_CXSCREEN)),
-                     static_cast<std::int16_t>(GetSystemMetrics(SM_CYSCREEN)));
+    const WindowPosition position = centreWindow(static_cast<std::int16_t>(outer.right - outer.left),
+                                                 static_cast<std::int16_t>(outer.bottom - outer.top),
+                                                 static_cast<std::int16_t>(GetSystemMetrics(SM_CXSCREEN)),
+                                                 static_cast<std::int16_t>(GetSystemMetrics(SM_CYSCREEN)));
     if (!position.moved) return 0;
     SetWindowPos(window, nullptr, position.x, position.y, 0, 0, CENTRE_FLAGS);
     return 1;
@@ -72,24 +162,51 @@ int centreOnScreen(HWND window) {
 LRESULT CALLBACK MainWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     mainWindow = window;  // set already while CreateWindowEx is still sending the creation messages
     switch (message) {
-    case WM_DESTROY:
-        PostQuitMessage(0);
-        break;
-    case WM_PAINT:
-        return paintClientArea();
+    case WM_DESTROY: PostQuitMessage(0); break;
+    case WM_PAINT: return paintClientArea();
+    case WM_ERASEBKGND:
+        return 1;  // every paint covers the whole client area itself; the class's white would only flash
     case WM_KEYDOWN:
         // Ctrl+V, Shift+Insert, Ctrl+C and Ctrl+Insert; every other key types through its WM_CHAR.
         if (clipboardKey(window, wParam)) return 0;
         break;
-    case WM_CHAR:
-        typeKey(static_cast<std::uint16_t>(wParam));
-        break;
+    case WM_CHAR: typeKey(static_cast<std::uint16_t>(wParam)); break;
     case WM_LBUTTONDOWN:
     case WM_RBUTTONDOWN:
-        pressAt(static_cast<std::int16_t>(LOWORD(lParam)), static_cast<std::int16_t>(HIWORD(lParam)));
+        pressAt(toFace(static_cast<std::int16_t>(LOWORD(lParam))), toFace(static_cast<std::int16_t>(HIWORD(lParam))));
         break;
-    default:
+    case WM_GETMINMAXINFO:
+        // Smallest, largest and maximised: all the one size, so neither frame nor platform can change it.
+        if (heldSize.cx > 0) {
+            auto* limits = reinterpret_cast<MINMAXINFO*>(lParam);
+            limits->ptMinTrackSize = limits->ptMaxTrackSize = limits->ptMaxSize = {heldSize.cx, heldSize.cy};
+            return 0;
+        }
         break;
+    case WM_SYSCOMMAND:
+        // The menu has no Size or Maximize, but the keyboard, the frame or another program can still send them.
+        if ((wParam & 0xFFF0) == SC_MAXIMIZE || (wParam & 0xFFF0) == SC_SIZE) return 0;
+        break;
+    case WM_WINDOWPOSCHANGING: {
+        // Moves pass; a new size from anyone becomes the held size. A minimised window has its icon's size.
+        auto* position = reinterpret_cast<WINDOWPOS*>(lParam);
+        if (!(position->flags & SWP_NOSIZE) && !IsIconic(window) && heldSize.cx > 0) {
+            position->cx = heldSize.cx;
+            position->cy = heldSize.cy;
+        }
+        break;
+    }
+    case WM_DPICHANGED: {
+        // Moved to a monitor of another dpi: the new scale, the suggested place, the exact client size.
+        chooseSize(LOWORD(wParam));
+        const RECT* suggested = reinterpret_cast<const RECT*>(lParam);
+        SetWindowPos(window, nullptr, suggested->left, suggested->top, 0, 0,
+                     SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        applySize(window, 0);
+        InvalidateRect(window, nullptr, FALSE);
+        return 0;
+    }
+    default: break;
     }
     return DefWindowProcA(window, message, wParam, lParam);
 }
@@ -100,13 +217,26 @@ LRESULT paintClientArea() {
     const HDC surface = CreateCompatibleDC(target);
     const HBITMAP sources[] = {faceBitmap, glyphStripBitmap, bitLampBitmap};
     const HGDIOBJ original = SelectObject(surface, faceBitmap);
+    // Each face pixel becomes scale x scale window pixels of exactly its colour: no blending.
+    SetStretchBltMode(target, COLORONCOLOR);
     // The whole face on every paint; the system clips it to the invalid area.
     const PaintPlan plan = planPaint();
     for (int i = 0; i < plan.count; ++i) {
         const PaintStep& step = plan.steps[static_cast<std::size_t>(i)];
         SelectObject(surface, sources[static_cast<std::size_t>(step.source)]);
-        BitBlt(target, step.dx, step.dy, step.w, step.h, surface, step.sx, step.sy, SRCCOPY);
+        if (scale == 1) {
+            BitBlt(target, step.dx, step.dy, step.w, step.h, surface, step.sx, step.sy, SRCCOPY);
+        } else {
+            StretchBlt(target, step.dx * scale, step.dy * scale, step.w * scale, step.h * scale, surface, step.sx,
+                       step.sy, step.w, step.h, SRCCOPY);
+        }
     }
+    RECT client;
+    GetClientRect(mainWindow, &client);
+    const RECT right{FACE_WIDTH * scale, 0, client.right, client.bottom};
+    const RECT below{0, FACE_HEIGHT * scale, FACE_WIDTH * scale, client.bottom};
+    if (right.left < right.right) FillRect(target, &right, backgroundBrush);
+    if (below.top < below.bottom) FillRect(target, &below, backgroundBrush);
     SelectObject(surface, original);  // the bitmaps stay unselected between paints
     DeleteDC(surface);
     EndPaint(mainWindow, &paint);

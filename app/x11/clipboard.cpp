@@ -2,9 +2,14 @@
 
 #include <X11/Xatom.h>
 #include <poll.h>
+#include <signal.h>
+#include <sys/time.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
+#include <cstdint>
 
 #include "shell.h"
 
@@ -12,10 +17,19 @@ namespace zifferon {
 
 namespace {
 
-enum AtomIndex { CLIPBOARD, TARGETS, UTF8_STRING, TEXT, TEXT_PLAIN, MULTIPLE, CLIPBOARD_MANAGER, SAVE_TARGETS,
-                 HANDOVER_TARGETS, ATOM_COUNT };
-const char* const ATOM_NAMES[ATOM_COUNT] = {"CLIPBOARD", "TARGETS", "UTF8_STRING", "TEXT", "text/plain",
-                                            "MULTIPLE", "CLIPBOARD_MANAGER", "SAVE_TARGETS", "ZIFFERON_TARGETS"};
+// clang-format off
+enum AtomIndex { CLIPBOARD, TARGETS, MULTIPLE, TIMESTAMP, SAVE_TARGETS, UTF8_STRING, TEXT, TEXT_PLAIN, ATOM_PAIR,
+                 NULL_TYPE, CLIPBOARD_MANAGER, HANDOVER_TARGETS, TIME_PROBE, ATOM_COUNT };
+const char* const ATOM_NAMES[ATOM_COUNT] = {"CLIPBOARD", "TARGETS", "MULTIPLE", "TIMESTAMP", "SAVE_TARGETS",
+                                            "UTF8_STRING", "TEXT", "text/plain", "ATOM_PAIR", "NULL",
+                                            "CLIPBOARD_MANAGER", "ZIFFERON_TARGETS", "ZIFFERON_TIME"};
+// clang-format on
+
+constexpr auto HAND_OVER_LIMIT = std::chrono::seconds(1);
+// How long past the limit an alarm lets the program go on when a flood holds it (see handOverClipboard).
+constexpr long ALARM_GRACE_MS = 200;
+// A MULTIPLE naming more pairs than this is refused whole; the program serves eight targets.
+constexpr long MAX_PAIRS = 64;
 
 Display* display = nullptr;
 Window owner = None;
@@ -25,29 +39,96 @@ int textLength = 0;
 bool owned = false;
 Time ownedSince = CurrentTime;
 
-// Answers one conversion request by writing the property and notifying the requestor; a refused request
-// is answered with property None, as ICCCM asks.
+// Server time is 32 bits of milliseconds that wrap about every 49.7 days; a time is at or after another
+// when it lies in the half of the circle that follows it.
+bool atOrAfter(Time time, Time reference) { return static_cast<std::uint32_t>(time - reference) < 0x80000000u; }
+
+// A timestamp from the server itself: the time of an empty append to a property of our own.
+Time serverTime() {
+    XChangeProperty(display, owner, atoms[TIME_PROBE], XA_INTEGER, 32, PropModeAppend, nullptr, 0);
+    XEvent event;
+    XIfEvent(
+        display, &event,
+        [](Display*, XEvent* e, XPointer) -> Bool {
+            return e->type == PropertyNotify && e->xproperty.window == owner && e->xproperty.atom == atoms[TIME_PROBE];
+        },
+        nullptr);
+    return event.xproperty.time;
+}
+
+void setProperty(Window requestor, Atom property, Atom type, int format, const void* data, int count) {
+    XChangeProperty(display, requestor, property, type, format, PropModeReplace,
+                    static_cast<const unsigned char*>(data), count);
+}
+
+// Writes target's conversion into property of requestor; false for a target not served. MULTIPLE is not
+// served inside a MULTIPLE.
+bool convert(Window requestor, Atom target, Atom property) {
+    if (property == None) return false;
+    if (target == atoms[TARGETS]) {
+        // Exactly the targets convert serves, MULTIPLE included.
+        const Atom offered[] = {atoms[TARGETS],     atoms[MULTIPLE], atoms[TIMESTAMP], atoms[SAVE_TARGETS],
+                                atoms[UTF8_STRING], XA_STRING,       atoms[TEXT],      atoms[TEXT_PLAIN]};
+        setProperty(requestor, property, XA_ATOM, 32, offered, static_cast<int>(std::size(offered)));
+        return true;
+    }
+    if (target == atoms[TIMESTAMP]) {
+        const long since = static_cast<long>(ownedSince);
+        setProperty(requestor, property, XA_INTEGER, 32, &since, 1);
+        return true;
+    }
+    if (target == atoms[SAVE_TARGETS]) {
+        // A side-effect target without a side effect here: listing it tells a clipboard manager that the
+        // program hands the text over when it ends, and converting it yields an empty property of type NULL.
+        setProperty(requestor, property, atoms[NULL_TYPE], 32, nullptr, 0);
+        return true;
+    }
+    if (target == atoms[UTF8_STRING] || target == XA_STRING || target == atoms[TEXT] || target == atoms[TEXT_PLAIN]) {
+        // The text is plain ASCII, so it is the same bytes in every encoding offered; TEXT is answered as
+        // STRING, the encoding ICCCM names first.
+        const Atom type = target == atoms[TEXT] ? XA_STRING : target;
+        setProperty(requestor, property, type, 8, text.data(), textLength);
+        return true;
+    }
+    return false;
+}
+
+// MULTIPLE: property on the requestor holds (target, property) pairs; each is converted, and a pair that
+// cannot be is marked by None in place of its target. Without a readable list the request is refused; a
+// list of any 32-bit type is read, since requestors differ on ATOM_PAIR and ATOM.
+bool convertMultiple(Window requestor, Atom property) {
+    if (property == None) return false;
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    const int status = XGetWindowProperty(display, requestor, property, 0, 2 * MAX_PAIRS, False, AnyPropertyType, &type,
+                                          &format, &count, &after, &data);
+    std::array<Atom, 2 * MAX_PAIRS> pairs{};
+    const bool readable = status == Success && type != None && format == 32 && count % 2 == 0 && after == 0;
+    if (readable) std::copy_n(reinterpret_cast<const unsigned long*>(data), count, pairs.begin());
+    if (data) XFree(data);
+    if (!readable) return false;
+    for (unsigned long i = 0; i < count; i += 2) {
+        if (!convert(requestor, pairs[i], pairs[i + 1])) pairs[i] = None;
+    }
+    setProperty(requestor, property, type, 32, pairs.data(), static_cast<int>(count));
+    return true;
+}
+
+// Answers one conversion request and notifies the requestor; a refused request is answered with property
+// None, as ICCCM asks. Requests dated before the clipboard became ours are refused.
 void answerRequest(const XSelectionRequestEvent& request) {
-    // Obsolete requestors name no property: the target's name serves as the property.
-    const Atom property = request.property != None ? request.property : request.target;
     bool answered = false;
+    Atom property = request.property;
     if (owned && request.selection == atoms[CLIPBOARD] &&
-        (request.time == CurrentTime || request.time >= ownedSince)) {
-        const Atom target = request.target;
-        if (target == atoms[TARGETS]) {
-            const Atom offered[] = {atoms[TARGETS], atoms[UTF8_STRING], XA_STRING, atoms[TEXT], atoms[TEXT_PLAIN],
-                                    atoms[SAVE_TARGETS]};
-            XChangeProperty(display, request.requestor, property, XA_ATOM, 32, PropModeReplace,
-                            reinterpret_cast<const unsigned char*>(offered), static_cast<int>(std::size(offered)));
-            answered = true;
-        } else if (target == atoms[UTF8_STRING] || target == XA_STRING || target == atoms[TEXT] ||
-                   target == atoms[TEXT_PLAIN]) {
-            // The text is plain ASCII, so it is the same bytes in every encoding offered; TEXT is answered as
-            // STRING, the encoding ICCCM names first.
-            const Atom type = target == atoms[TEXT] ? XA_STRING : target;
-            XChangeProperty(display, request.requestor, property, type, 8, PropModeReplace,
-                            reinterpret_cast<const unsigned char*>(text.data()), textLength);
-            answered = true;
+        (request.time == CurrentTime || atOrAfter(request.time, ownedSince))) {
+        if (request.target == atoms[MULTIPLE]) {
+            answered = convertMultiple(request.requestor, property);
+        } else {
+            // Obsolete requestors name no property: the target's name serves as the property.
+            if (property == None) property = request.target;
+            answered = convert(request.requestor, request.target, property);
         }
     }
     XEvent notify{};
@@ -67,56 +148,115 @@ void initClipboard(Display* d, Window window) {
     display = d;
     owner = window;
     XInternAtoms(display, const_cast<char**>(ATOM_NAMES), ATOM_COUNT, False, atoms.data());
+    XWindowAttributes attributes;
+    if (XGetWindowAttributes(display, owner, &attributes) && !(attributes.your_event_mask & PropertyChangeMask)) {
+        XSelectInput(display, owner, attributes.your_event_mask | PropertyChangeMask);
+    }
 }
 
 void ownClipboard(const char* copied, std::size_t length, Time time) {
-    textLength = static_cast<int>(length < MAX_COPY_LENGTH ? length : MAX_COPY_LENGTH);
+    const int newLength = static_cast<int>(std::min(length, MAX_COPY_LENGTH));
+    // Copying what the clipboard already holds from us changes nothing, so the server is not asked. If
+    // another program took the clipboard a moment ago and its SelectionClear is still queued, that copy
+    // keeps it: the press and the other program's copy came too close together to order.
+    if (owned && newLength == textLength && std::equal(copied, copied + newLength, text.data())) return;
     text.fill('\0');
-    for (int i = 0; i < textLength; ++i) text[static_cast<std::size_t>(i)] = copied[i];
+    std::copy_n(copied, newLength, text.begin());
+    textLength = newLength;
+    if (time == CurrentTime) time = serverTime();  // ICCCM: never own from CurrentTime
     XSetSelectionOwner(display, atoms[CLIPBOARD], owner, time);
-    // A copy that lost the race against a later owner leaves the clipboard to that owner.
+    if (owned) {
+        // Still ours: the new text is served from the new press on, without waiting for the server. Had
+        // another program taken the clipboard meanwhile, its SelectionClear is on its way.
+        if (atOrAfter(time, ownedSince)) ownedSince = time;
+        return;
+    }
+    // Taking the clipboard over: a copy that lost the race against a later owner leaves it to that owner.
     owned = XGetSelectionOwner(display, atoms[CLIPBOARD]) == owner;
     ownedSince = time;
 }
 
 bool handleClipboardEvent(const XEvent& event) {
     switch (event.type) {
-    case SelectionRequest:
-        answerRequest(event.xselectionrequest);
+    case SelectionRequest: answerRequest(event.xselectionrequest); return true;
+    case SelectionClear: {
+        // Any client can send a SelectionClear; only the server's own counts, and only if the server no
+        // longer names us the owner (we may have taken the clipboard back before this one was read).
+        const XSelectionClearEvent& clear = event.xselectionclear;
+        if (owned && !clear.send_event && clear.selection == atoms[CLIPBOARD] && clear.window == owner &&
+            XGetSelectionOwner(display, atoms[CLIPBOARD]) != owner) {
+            owned = false;
+        }
         return true;
-    case SelectionClear:
-        if (event.xselectionclear.selection == atoms[CLIPBOARD]) owned = false;
-        return true;
-    default:
-        return false;
+    }
+    default: return false;
     }
 }
 
-void handOverClipboard() {
-    if (!owned || XGetSelectionOwner(display, atoms[CLIPBOARD_MANAGER]) == None) return;
-    const Atom saved[] = {atoms[UTF8_STRING], XA_STRING, atoms[TEXT], atoms[TEXT_PLAIN]};
-    XChangeProperty(display, owner, atoms[HANDOVER_TARGETS], XA_ATOM, 32, PropModeReplace,
-                    reinterpret_cast<const unsigned char*>(saved), static_cast<int>(std::size(saved)));
-    XConvertSelection(display, atoms[CLIPBOARD_MANAGER], atoms[SAVE_TARGETS], atoms[HANDOVER_TARGETS], owner,
-                      ownedSince);
-    XFlush(display);
+namespace {
 
-    // The manager asks for the text and then reports the save done with a SelectionNotify; a manager that
-    // never reports is given up on after a second, and the text goes with the program.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+// Answers the manager until it reports the save done or the deadline passes. The deadline is checked
+// after every event, and Xlib reads from the connection only when its queue is empty.
+void answerUntilSaved(std::chrono::steady_clock::time_point deadline) {
+    bool asked = false;
     for (;;) {
-        while (XPending(display)) {
-            XEvent event;
-            XNextEvent(display, &event);
-            if (event.type == SelectionNotify && event.xselection.selection == atoms[CLIPBOARD_MANAGER]) return;
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) return;
+        if (XEventsQueued(display, QueuedAlready) == 0 && XEventsQueued(display, QueuedAfterFlush) == 0) {
+            pollfd connection{ConnectionNumber(display), POLLIN, 0};
+            poll(&connection, 1, static_cast<int>(left.count()) + 1);
+            continue;
+        }
+        XEvent event;
+        XNextEvent(display, &event);
+        if (!asked && event.type == PropertyNotify && event.xproperty.window == owner &&
+            event.xproperty.atom == atoms[HANDOVER_TARGETS] && event.xproperty.state == PropertyNewValue) {
+            XConvertSelection(display, atoms[CLIPBOARD_MANAGER], atoms[SAVE_TARGETS], atoms[HANDOVER_TARGETS], owner,
+                              event.xproperty.time);
+            XFlush(display);
+            asked = true;
+        } else if (asked && event.type == SelectionNotify && event.xselection.requestor == owner &&
+                   event.xselection.selection == atoms[CLIPBOARD_MANAGER]) {
+            return;
+        } else {
             handleClipboardEvent(event);
         }
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline -
-                                                                                 std::chrono::steady_clock::now());
-        if (left.count() <= 0) return;
-        pollfd connection{ConnectionNumber(display), POLLIN, 0};
-        poll(&connection, 1, static_cast<int>(left.count()) + 1);
     }
+}
+
+void endAtAlarm(int) { _exit(0); }
+
+void setAlarm(long milliseconds) {
+    itimerval alarm{};
+    alarm.it_value = {milliseconds / 1000, milliseconds % 1000 * 1000};
+    setitimer(ITIMER_REAL, &alarm, nullptr);
+}
+
+}  // namespace
+
+void handOverClipboard() {
+    // Xlib goes on reading while the server has more to give, so a client that sends faster than the
+    // program reads can hold it inside one Xlib call past the deadline, and the close's last round trip
+    // then waits behind everything the server queued meanwhile. An alarm ends the program there, with 0:
+    // it is the normal close, and the text goes with the program.
+    struct sigaction alarmAction {};
+    alarmAction.sa_handler = endAtAlarm;
+    sigemptyset(&alarmAction.sa_mask);
+    sigaction(SIGALRM, &alarmAction, nullptr);
+    setAlarm(std::chrono::duration_cast<std::chrono::milliseconds>(HAND_OVER_LIMIT).count() + ALARM_GRACE_MS);
+    const auto deadline = std::chrono::steady_clock::now() + HAND_OVER_LIMIT;
+
+    if (owned && XGetSelectionOwner(display, atoms[CLIPBOARD_MANAGER]) != None) {
+        // The targets the manager is to save; writing them also yields the server time the save is asked at.
+        const Atom saved[] = {atoms[UTF8_STRING], XA_STRING, atoms[TEXT], atoms[TEXT_PLAIN]};
+        setProperty(owner, atoms[HANDOVER_TARGETS], XA_ATOM, 32, saved, static_cast<int>(std::size(saved)));
+        XFlush(display);
+        // The manager asks for the text and then reports the save done with a SelectionNotify; one that
+        // never reports is given up on at the deadline.
+        answerUntilSaved(deadline);
+    }
+    setAlarm(ALARM_GRACE_MS);  // the rest of the close, at most
 }
 
 }  // namespace zifferon

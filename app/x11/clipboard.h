@@ -1,6 +1,8 @@
-// The X11 clipboard: owns the CLIPBOARD selection with the copied text, answers other programs' requests for
-// it as plain text, lets go when another program copies, and hands the text to a running clipboard manager
-// when the program ends. It does not decide what is copied; copyToClipboard does.
+// The X11 clipboard: owns the CLIPBOARD selection with the copied text from the press that asked for the
+// copy, answers other programs' requests for it (the text as UTF8_STRING, STRING, TEXT and text/plain, and
+// TARGETS, TIMESTAMP, MULTIPLE and SAVE_TARGETS as ICCCM asks of an owner), lets go only when the server
+// says another program owns it, and at the end hands the text to a running clipboard manager within about a
+// second. It does not decide what is copied (copyToClipboard does) and has no INCR: texts are 32 bytes at most.
 #pragma once
 
 #include <X11/Xlib.h>
@@ -9,17 +11,23 @@
 
 namespace zifferon {
 
-// Interns the atoms; window is the selection owner for the rest of the program.
+// Interns the atoms; window is the selection owner for the rest of the program. Its PropertyNotify
+// events are selected if they were not, since they are the clipboard's source of server timestamps.
 void initClipboard(Display* display, Window window);
 
-// Makes text (length characters, at most 32) the clipboard's contents, owned from time on.
+// Makes text (length characters, at most 32) the clipboard's contents, owned from time on: the time of the
+// key or button press that asked for the copy. Asks the server nothing when the clipboard is still ours
+// with this very text, and waits for its answer only when taking the clipboard over from another program.
 void ownClipboard(const char* text, std::size_t length, Time time);
 
 // SelectionRequest and SelectionClear; returns false for any other event.
 bool handleClipboardEvent(const XEvent& event);
 
-// At exit, while still owning the clipboard: gives the text to the clipboard manager, if one runs, and
-// answers its requests for at most about a second.
+// The close path's last word before the window goes: while still owning the clipboard, gives the text to
+// the clipboard manager, if one runs, answering its requests until it reports the save done or about a
+// second has passed, however many events keep arriving. It also bounds the rest of the close: 200 ms
+// after it returns (1.2 s after its call if a flood holds it inside Xlib), an alarm (SIGALRM) ends the
+// program with 0, so only the window's teardown may follow it.
 void handOverClipboard();
 
 }  // namespace zifferon

@@ -54,7 +54,7 @@ TEST_F(LiteralOfDisplay, ReadsBackAsTheValue) {
     const struct {
         const char* keys;
         const char* literal;
-        int base;           // 0 reads the 0x and 0 prefixes as C does; -1 reads a decimal with strtod
+        int base;  // 0 reads the 0x and 0 prefixes as C does; -1 reads a decimal with strtod
         double value;
     } rows[] = {
         {"1234567.5", "1234567.5", -1, 1234567.5},

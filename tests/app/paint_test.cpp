@@ -1,4 +1,4 @@
-// Paints compared pixel for pixel with the picture the face description gives, and what painting does to
+// Paints compared pixel for pixel with the picture the face layout gives, and what painting does to
 // the clipboard text.
 #include <gtest/gtest.h>
 
@@ -53,7 +53,7 @@ const GoldenPaint GOLDEN_PAINTS[] = {
 
 class GoldenPaintTest : public ShellTest, public ::testing::WithParamInterface<GoldenPaint> {};
 
-TEST_P(GoldenPaintTest, MatchesTheFaceDescription) {
+TEST_P(GoldenPaintTest, MatchesTheFaceLayout) {
     // Whatever the canvas held before, the paint covers all of it.
     canvas.pixels.fill(0xABCDEF);
     GetParam().setUp();

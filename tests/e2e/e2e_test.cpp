@@ -1,6 +1,8 @@
 // Zifferon in a real X server with openbox, driven from outside as a person would: xdotool types and
-// clicks, import reads the window's pixels, xclip reads the clipboard, xprop reads what the window tells
-// the window manager, and the tests' own X clients count bells and paints and keep the clipboard.
+// clicks, the tests' own X connection reads the window's pixels, its icon and counts its paints, xclip reads
+// the clipboard, xprop reads what the window tells the window manager, and a clipboard manager of the
+// tests' keeps the clipboard. What the keys show, copy and ring is in the behaviour cases
+// (e2e_cases_test.cpp); these are the window's own matters.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -11,7 +13,10 @@
 #include <sstream>
 #include <string>
 
+#include "bmp_reader.h"
+#include "embedded_resources.h"
 #include "reference_face.h"
+#include "x_client.h"
 #include "x_session.h"
 
 namespace zifferon::e2e {
@@ -20,54 +25,26 @@ namespace {
 constexpr int SCREEN_WIDTH = 1024, SCREEN_HEIGHT = 768;
 const milliseconds DEADLINE(5000);
 
-struct Capture {
-    bool ok = false;
-    int width = 0, height = 0;
-    std::vector<std::uint32_t> pixels;
-};
-
-// The window's pixels through ImageMagick's import (silent: it rings the bell otherwise), read back as a
-// binary PPM.
-Capture capture(XSession& session, const std::string& window) {
-    Capture picture;
-    const Finished shot = session.run({"import", "-silent", "-window", window, "-depth", "8", "ppm:-"}, DEADLINE);
-    if (!shot.exited || shot.code != 0) return picture;
-    std::istringstream in(shot.out);
-    std::string magic;
-    int maximum = 0;
-    in >> magic >> picture.width >> picture.height >> maximum;
-    in.get();
-    if (magic != "P6" || maximum != 255) return picture;
-    const std::size_t count = static_cast<std::size_t>(picture.width) * static_cast<std::size_t>(picture.height);
-    const std::size_t start = static_cast<std::size_t>(in.tellg());
-    if (shot.out.size() < start + 3 * count) return picture;
-    picture.pixels.resize(count);
-    for (std::size_t i = 0; i < count; ++i) {
-        const auto* rgb = reinterpret_cast<const unsigned char*>(shot.out.data() + start + 3 * i);
-        picture.pixels[i] = static_cast<std::uint32_t>(rgb[0] << 16 | rgb[1] << 8 | rgb[2]);
-    }
-    picture.ok = true;
-    return picture;
-}
-
 std::string firstLine(const std::string& text) { return text.substr(0, text.find('\n')); }
 
 class ZifferonTest : public ::testing::Test {
 protected:
-    void SetUp() override { session = std::make_unique<XSession>(); }
+    void SetUp() override { makeSession(24); }
+    void makeSession(int depth) {
+        x.reset();
+        session = std::make_unique<XSession>(true, true, depth);
+        x = std::make_unique<window_support::XClient>(session->display());
+        ASSERT_TRUE(x->connected());
+    }
 
     // Starts the program and waits until its window is mapped and shows the blank face.
     void startCalculator() {
         program = session->start({ZIFFERON});
-        ASSERT_TRUE(waitUntil(
-            [&] {
-                window = firstLine(session->run({"xdotool", "search", "--onlyvisible", "--name", "^Zifferon$"}).out);
-                return !window.empty();
-            },
-            DEADLINE))
-            << "no Zifferon window mapped";
+        windowId = x->windowOf(program.pid, DEADLINE);
+        ASSERT_NE(windowId, 0u) << "no Zifferon window mapped";
+        window = std::to_string(windowId);
         expectPicture(reference::scaled(reference::face(), scale));
-        session->run({"xdotool", "windowactivate", "--sync", window}, DEADLINE);
+        x->activate(windowId);
     }
 
     // Waits until the window shows expected exactly; on the deadline reports the last difference.
@@ -75,9 +52,9 @@ protected:
         std::string difference = "no capture";
         waitUntil(
             [&] {
-                const Capture shot = capture(*session, window);
+                const window_support::Shot shot = x->capture(windowId);
                 if (!shot.ok) return false;
-                difference = reference::difference(expected, shot.pixels.data(), shot.width, shot.height);
+                difference = reference::describeDifference(expected, shot.picture, scale, shot.precision);
                 return difference.empty();
             },
             DEADLINE);
@@ -114,8 +91,16 @@ protected:
 
     std::string windowProperties() { return session->run({"xprop", "-id", window}, DEADLINE).out; }
 
+    // Closes through the window manager and collects the program's end.
+    Finished closeThroughWindowManager() {
+        EXPECT_TRUE(x->closeThroughWindowManager(program.pid, windowId, DEADLINE)) << "still running after Alt+F4";
+        return session->wait(program, DEADLINE);
+    }
+
     std::unique_ptr<XSession> session;
+    std::unique_ptr<window_support::XClient> x;
     Child program;
+    unsigned long windowId = 0;
     std::string window;
     int scale = 1;
 };
@@ -174,119 +159,59 @@ TEST_F(ZifferonTest, TellsTheWindowManagerWhatItIs) {
     EXPECT_EQ(firstLine(properties.substr(pid + 24)), std::to_string(program.pid));
 }
 
-TEST_F(ZifferonTest, TypedDecimalLineShowsAndCopies) {
+TEST_F(ZifferonTest, IconPropertyCarriesTheIconsPixels) {
     startCalculator();
-    type("12345678901=");
-    expectPicture(reference::withLine(" 12,345,678,901"));
-    key("p");
-    expectClipboard("STRING", "12,345,678,901");
-    expectClipboard("UTF8_STRING", "12,345,678,901");
-    type("_");
-    expectPicture(reference::withLine("-12,345,678,901"));
-    click(50, 10, 3);  // the display, right button
-    expectClipboard("UTF8_STRING", "-12,345,678,901");
+    const std::vector<unsigned long> icon = x->cardinalProperty(windowId, "_NET_WM_ICON");
+    ASSERT_EQ(icon.size(), 2u + 32 * 32) << "one 32 x 32 icon";
+    EXPECT_EQ(icon[0], 32u);
+    EXPECT_EQ(icon[1], 32u);
+    Image expected;
+    ASSERT_TRUE(decodeIco(ICON_ICO.data, ICON_ICO.size, expected));
+    // ARGB, top row first; the icon's masked pixels are transparent, the others opaque.
+    int differing = 0, transparent = 0;
+    std::string first;
+    for (int i = 0; i < 32 * 32; ++i) {
+        const unsigned long got = icon[static_cast<std::size_t>(2 + i)];
+        if ((got >> 24) == 0) ++transparent;
+        if (got == expected.pixels[static_cast<std::size_t>(i)]) continue;
+        if (differing++ == 0) {
+            char text[80];
+            std::snprintf(text, sizeof text, "first at (%d,%d): expected %08X, got %08lX", i % 32, i / 32,
+                          expected.pixels[static_cast<std::size_t>(i)], got);
+            first = text;
+        }
+    }
+    EXPECT_EQ(differing, 0) << first;
+    EXPECT_GT(transparent, 0) << "the icon's mask is lost";
+    EXPECT_LT(transparent, 32 * 32);
 }
 
-TEST_F(ZifferonTest, ClickedHexadecimalAndLampsShowAndCopy) {
-    startCalculator();
-    click(30, 20, 1);    // HEX
-    click(90, 60, 3);    // F
-    click(90, 60, 1);    // F
-    click(110, 70, 3);   // ×
-    click(60, 121, 1);   // 2
-    click(110, 135, 3);  // = (its lower cell)
-    expectPicture(reference::withLine("          0x1FE"));
-    click(10, 10, 1);  // the display
-    expectClipboard("STRING", "0x1FE");
-    click(80, 20, 3);  // BIN
-    expectPicture(reference::withLamps(0x1FE));
-    key("P");
-    expectClipboard("STRING", "00000000000000000000000111111110");
-    expectClipboard("UTF8_STRING", "00000000000000000000000111111110");
-}
-
-class BellAndPaintWatch {
-public:
-    explicit BellAndPaintWatch(XSession& session) : session(session), helper(session.start({X_WATCH}, true)) {
-        ready = session.readLine(helper, DEADLINE) == "ready";
-    }
-    bool watch(const std::string& window) {
-        session.writeLine(helper, "watch " + window);
-        return session.readLine(helper, DEADLINE) == "ok";
-    }
-    // (bells, paints) counted so far.
-    std::pair<long, long> count() {
-        session.writeLine(helper, "count");
-        long bells = -1, paints = -1;
-        std::sscanf(session.readLine(helper, DEADLINE).c_str(), "%ld %ld", &bells, &paints);
-        return {bells, paints};
-    }
-    bool ready = false;
-
-private:
-    XSession& session;
-    Child helper;
-};
-
-TEST_F(ZifferonTest, RingsOncePerRefusedKey) {
-    BellAndPaintWatch watch(*session);
-    ASSERT_TRUE(watch.ready);
-    startCalculator();
-    type("1.2.3");  // the second point is refused
-    expectPicture(reference::withLine("           1.23"));
-    EXPECT_EQ(watch.count().first, 1);
-    type("+4=");
-    expectPicture(reference::withLine("           5.23"));
-    EXPECT_EQ(watch.count().first, 1);
-    click(80, 20, 1);   // BIN
-    click(40, 90, 3);   // 7, which binary has not
-    click(40, 90, 1);   // and again
-    click(40, 120, 1);  // 1
-    expectPicture(reference::withLamps(1));
-    EXPECT_EQ(watch.count().first, 3);
+TEST_F(ZifferonTest, SixteenBitScreenShowsTheFaceInItsColours) {
+    makeSession(16);
+    startCalculator();  // the blank face, each colour cut to the screen's 5, 6 and 5 bits
+    const window_support::Shot shot = x->capture(windowId);
+    EXPECT_EQ(shot.precision, 0xF8FCF8u) << "the screen is not 16 bits a pixel";
+    type("H80000003B");
+    expectPicture(reference::withLamps(0x80000003));
 }
 
 TEST_F(ZifferonTest, BurstOfKeysIsHandledBeforeOnePaint) {
-    BellAndPaintWatch watch(*session);
-    ASSERT_TRUE(watch.ready);
     startCalculator();
-    ASSERT_TRUE(watch.watch(window));
+    ASSERT_TRUE(x->watchPaints(windowId));
     type("5");
     expectPicture(reference::withLine("              5"));
-    const long before = watch.count().second;
+    const long before = x->paints();
     // Stopped, the program cannot read; the keys wait in its connection and arrive as one batch.
     ASSERT_EQ(kill(program.pid, SIGSTOP), 0);
     type("87654321");
     ASSERT_EQ(kill(program.pid, SIGCONT), 0);
     expectPicture(reference::withLine("    587,654,321"));
-    EXPECT_EQ(watch.count().second, before + 1);
-}
-
-// True once pid has ended (a zombie waiting to be reaped counts as ended).
-bool ended(pid_t pid) {
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind("State:", 0) == 0) return line.find('Z') != std::string::npos;
-    }
-    return true;
-}
-
-// Alt+F4 is openbox's close; pressed again while the program still runs, since openbox may not have
-// taken the window's keys yet right after mapping it (the program itself ignores Alt keys).
-Finished closeThroughWindowManager(XSession& session, Child& program) {
-    waitUntil(
-        [&] {
-            session.run({"xdotool", "key", "alt+F4"}, DEADLINE);
-            return waitUntil([&] { return ended(program.pid); }, milliseconds(1000));
-        },
-        DEADLINE);
-    return session.wait(program, DEADLINE);
+    EXPECT_EQ(x->paints(), before + 1);
 }
 
 TEST_F(ZifferonTest, ClosingThroughTheWindowManagerExitsWithZero) {
     startCalculator();
-    const Finished closed = closeThroughWindowManager(*session, program);
+    const Finished closed = closeThroughWindowManager();
     EXPECT_TRUE(closed.exited);
     EXPECT_EQ(closed.code, 0);
     EXPECT_EQ(closed.err, "");
@@ -309,7 +234,7 @@ TEST_F(ZifferonTest, CopiedTextOutlivesTheProgramWithAClipboardManager) {
     expectPicture(reference::withLine("          0xABC"));
     key("p");
     expectClipboard("STRING", "0xABC");
-    const Finished closed = closeThroughWindowManager(*session, program);
+    const Finished closed = closeThroughWindowManager();
     EXPECT_EQ(closed.code, 0);
     expectClipboard("UTF8_STRING", "0xABC");
     expectClipboard("STRING", "0xABC");

@@ -1,25 +1,23 @@
-// One X session of the tests' own: an Xvfb on a free display (found with -displayfd) with openbox on it,
-// and the processes a test runs there. Every wait has a deadline and every process started is stopped by
-// its PID when the session ends.
+// One X session of the tests' own for the X11 window: the shared support's Xvfb (found with -displayfd)
+// with openbox on it, and the processes a test runs there. Every wait has a deadline and every process
+// started is stopped by its PID when the session ends.
 #pragma once
 
 #include <sys/types.h>
-#include <time.h>
 
-#include <chrono>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "process.h"
+#include "x_server.h"
+
 namespace zifferon::e2e {
 
-using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
-
-struct Finished {
-    bool exited = false;  // false: killed at the deadline or by a signal
-    int code = -1;
-    std::string out, err;
-};
+using window_support::Clock;
+using window_support::Finished;
+using window_support::waitUntil;
 
 // A process started with its standard input and output on pipes.
 struct Child {
@@ -29,8 +27,8 @@ struct Child {
 
 class XSession {
 public:
-    // withServer false: no X server and no DISPLAY, for the start without a display.
-    explicit XSession(bool windowManager = true, bool withServer = true);
+    // withServer false: no X server and no DISPLAY, for the start without a display. depth: bits a pixel.
+    explicit XSession(bool windowManager = true, bool withServer = true, int depth = 24);
     ~XSession();
     XSession(const XSession&) = delete;
     XSession& operator=(const XSession&) = delete;
@@ -50,24 +48,11 @@ public:
     void stop(Child& child);
 
 private:
-    void begin(bool windowManager, bool withServer);
+    window_support::Environment environment() const;
     void end();
-    std::string display_;
-    pid_t server_ = -1, windowManager_ = -1;
+    std::unique_ptr<window_support::XServer> server_;
+    std::string display_, home_;
     std::vector<pid_t> started_;
-    std::string home_;
 };
-
-// Polls condition every few milliseconds until it holds or the deadline passes.
-template <typename Condition>
-bool waitUntil(Condition condition, milliseconds deadline) {
-    const auto end = Clock::now() + deadline;
-    for (;;) {
-        if (condition()) return true;
-        if (Clock::now() >= end) return false;
-        struct timespec pause{0, 20'000'000};
-        nanosleep(&pause, nullptr);
-    }
-}
 
 }  // namespace zifferon::e2e

@@ -71,12 +71,21 @@ TEST_F(EngineTest, CopyAfterSwitchToLampsExportsEarlierText) {
 }
 
 TEST_F(EngineTest, HostWithoutHandlersGetsNoEffects) {
+    // Without handlers the keys still work (a refused key, a copy, a clear, the lamps) and nothing is
+    // called; a host installed afterwards gets the effects of the keys from then on, and only those.
     installHost(HostEffects{});
     type("a1+2=P\x1b" "B101~");
+    EXPECT_EQ(calc.bitPattern, 4294967290u);
+    EXPECT_EQ(shown(), "11111111111111111111111111111010");
     EXPECT_EQ(effects().beeps, 0);
     EXPECT_EQ(effects().repaints, 0);
     EXPECT_TRUE(effects().exports.empty());
-    EXPECT_EQ(calc.bitPattern, 4294967290u);
+    installCountingHost();
+    type("2_P");  // 2 is refused in binary
+    EXPECT_EQ(effects().beeps, 1);
+    EXPECT_EQ(effects().repaints, 1);
+    EXPECT_EQ(effects().exports.size(), 1u);
+    EXPECT_EQ(shown(), "00000000000000000000000000000110");
 }
 
 }  // namespace

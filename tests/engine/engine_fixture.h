@@ -28,6 +28,9 @@ protected:
         resetCalc();
         buildGlyphOffsets();
         effectLog = EffectLog{};
+        installCountingHost();
+    }
+    static void installCountingHost() {
         installHost(HostEffects{
             .beep = [] { ++effectLog.beeps; },
             .repaint = [] { ++effectLog.repaints; },

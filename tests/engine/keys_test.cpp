@@ -1,4 +1,6 @@
 #include <cmath>
+#include <optional>
+#include <ostream>
 
 #include "engine_fixture.h"
 
@@ -176,40 +178,81 @@ TEST_F(EngineTest, StartsBlankInDecimal) {
     EXPECT_EQ(calc.showBits, 0);
 }
 
-TEST_F(EngineTest, ClearEntryKeepsWhatTheEntryLeft) {
-    type("5+3u");
-    EXPECT_EQ(calc.entering, 0);
-    EXPECT_EQ(calc.entryLen, 2);
-    EXPECT_STREQ(calc.entryText.data(), " 3");
-    EXPECT_EQ(calc.current, 3.0);
-    EXPECT_EQ(calc.accumulator, 5.0);
-    EXPECT_EQ(calc.pendingOp, '+');
-    handleKey('=');
-    EXPECT_EQ(calc.pendingOp, '=');  // nothing was evaluated: no entry was in progress
-    EXPECT_EQ(shown(), "");
+// What a key sequence leaves in the state; a member left out is not checked. current, accumulator and
+// memory are compared bit for bit, so -0 is not 0.
+struct StateCase {
+    const char* name = "";
+    const char* keys = "";
+    std::optional<int> entering = std::nullopt, entryLen = std::nullopt;
+    const char* entryText = nullptr;
+    std::optional<double> current = std::nullopt, accumulator = std::nullopt, memory = std::nullopt;
+    std::optional<int> pendingOp = std::nullopt, radix = std::nullopt;
+    const char* shown = nullptr;
+    int beeps = 0;
+};
+
+void PrintTo(const StateCase& row, std::ostream* out) { *out << row.name; }
+
+const StateCase STATE_CASES[] = {
+    {.name = "clearEntryKeepsWhatTheEntryLeft", .keys = "5+3u", .entering = 0, .entryLen = 2, .entryText = " 3",
+     .current = 3.0, .accumulator = 5.0, .pendingOp = '+'},
+    // Nothing is evaluated after a cleared entry: no entry was in progress.
+    {.name = "evaluateAfterClearEntryEvaluatesNothing", .keys = "5+3u=", .pendingOp = '=', .shown = ""},
+    {.name = "clearAllKeepsMemoryRadixAndEntryCharacters", .keys = "H7tf+e" ESC, .entryLen = 0, .entryText = " e",
+     .current = 0.0, .accumulator = 0.0, .memory = 7.0, .pendingOp = 0, .radix = 16},
+    {.name = "evaluationLeavesTheRestingState", .keys = "7-10" CR, .entering = 0, .entryLen = 0,
+     .entryText = " 10", .current = -3.0, .accumulator = -3.0, .pendingOp = 0},
+    {.name = "signChangeWithoutEntryNegatesZeroToo", .keys = "_", .current = -0.0, .accumulator = -0.0,
+     .shown = "0"},
+    {.name = "recallDropsEntryAndKeepsPendingOperator", .keys = "2t" ESC "5+12r", .entering = 1, .entryLen = 1,
+     .entryText = " ", .current = 2.0, .pendingOp = '+'},
+    {.name = "signChangeAfterRecallNegatesTheEmptyEntry", .keys = "2t" ESC "5+12r_", .current = -0.0},
+    {.name = "sumAddsCurrentOfEntryInProgress", .keys = "12m", .entering = 1, .memory = 12.0},
+    {.name = "sumAddsAgainToTheSum", .keys = "12m3m", .memory = 135.0},
+    {.name = "wordOperationLeavesAccumulator", .keys = "9+5~", .current = 4294967281.0, .accumulator = 14.0},
+    // The driver's tests once expected 0 for "5" followed by the letters of "--trace" read as keys: the
+    // two minus signs leave 5, t stores it, r recalls it, and a, c and e are refused in decimal.
+    {.name = "dashDashTraceAsKeysStoresAndRecallsFive", .keys = "5--trace", .entering = 1, .current = 5.0,
+     .memory = 5.0, .pendingOp = '-', .shown = "5", .beeps = 3},
+};
+
+class StateTest : public EngineTest, public ::testing::WithParamInterface<StateCase> {};
+
+TEST_P(StateTest, KeysLeaveTheState) {
+    const StateCase& row = GetParam();
+    type(row.keys);
+    if (row.entering) {
+        EXPECT_EQ(calc.entering, *row.entering);
+    }
+    if (row.entryLen) {
+        EXPECT_EQ(calc.entryLen, *row.entryLen);
+    }
+    if (row.entryText) {
+        EXPECT_STREQ(calc.entryText.data(), row.entryText);
+    }
+    if (row.current) {
+        EXPECT_TRUE(sameBits(calc.current, *row.current)) << "current " << calc.current;
+    }
+    if (row.accumulator) {
+        EXPECT_TRUE(sameBits(calc.accumulator, *row.accumulator)) << "accumulator " << calc.accumulator;
+    }
+    if (row.memory) {
+        EXPECT_TRUE(sameBits(calc.memory, *row.memory)) << "memory " << calc.memory;
+    }
+    if (row.pendingOp) {
+        EXPECT_EQ(calc.pendingOp, *row.pendingOp);
+    }
+    if (row.radix) {
+        EXPECT_EQ(calc.radix, *row.radix);
+    }
+    if (row.shown) {
+        EXPECT_EQ(shown(), row.shown);
+    }
+    EXPECT_EQ(effects().beeps, row.beeps);
 }
 
-TEST_F(EngineTest, ClearAllKeepsMemoryRadixAndEntryCharacters) {
-    type("H7tf+e");
-    handleKey(0x1B);
-    EXPECT_EQ(calc.memory, 7.0);
-    EXPECT_EQ(calc.radix, 16);
-    EXPECT_STREQ(calc.entryText.data(), " e");
-    EXPECT_EQ(calc.entryLen, 0);
-    EXPECT_EQ(calc.pendingOp, 0);
-    EXPECT_TRUE(sameBits(calc.current, 0.0));
-    EXPECT_TRUE(sameBits(calc.accumulator, 0.0));
-}
-
-TEST_F(EngineTest, EvaluationLeavesTheRestingState) {
-    type("7-10" CR);
-    EXPECT_EQ(calc.entering, 0);
-    EXPECT_EQ(calc.entryLen, 0);
-    EXPECT_EQ(calc.pendingOp, 0);
-    EXPECT_EQ(calc.current, -3.0);
-    EXPECT_EQ(calc.accumulator, -3.0);
-    EXPECT_STREQ(calc.entryText.data(), " 10");
-}
+INSTANTIATE_TEST_SUITE_P(Keys, StateTest, ::testing::ValuesIn(STATE_CASES),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(EngineTest, EvaluateWithoutEntryChangesNothing) {
     type("5+");
@@ -218,38 +261,6 @@ TEST_F(EngineTest, EvaluateWithoutEntryChangesNothing) {
     evaluatePending();
     EXPECT_TRUE(sameState(calc, before));
     EXPECT_EQ(effects().repaints, repaints);
-}
-
-TEST_F(EngineTest, SignChangeWithoutEntryNegatesZeroToo) {
-    handleKey('_');
-    EXPECT_TRUE(sameBits(calc.current, -0.0));
-    EXPECT_TRUE(sameBits(calc.accumulator, -0.0));
-    EXPECT_EQ(shown(), "0");
-}
-
-TEST_F(EngineTest, RecallDropsEntryAndKeepsPendingOperator) {
-    type("2t" ESC "5+12r");
-    EXPECT_EQ(calc.entering, 1);
-    EXPECT_EQ(calc.entryLen, 1);
-    EXPECT_STREQ(calc.entryText.data(), " ");
-    EXPECT_EQ(calc.current, 2.0);
-    EXPECT_EQ(calc.pendingOp, '+');
-    handleKey('_');
-    EXPECT_TRUE(sameBits(calc.current, -0.0));
-}
-
-TEST_F(EngineTest, SumAddsCurrentOfEntryInProgress) {
-    type("12m");
-    EXPECT_EQ(calc.memory, 12.0);
-    EXPECT_EQ(calc.entering, 1);
-    type("3m");
-    EXPECT_EQ(calc.memory, 135.0);
-}
-
-TEST_F(EngineTest, WordOperationLeavesAccumulator) {
-    type("9+5~");
-    EXPECT_EQ(calc.accumulator, 14.0);
-    EXPECT_EQ(calc.current, 4294967281.0);
 }
 
 TEST_F(EngineTest, EntryOfThirtyEightCharactersFillsTheText) {

@@ -40,12 +40,28 @@ TEST(Word32, ReadsPatternAsUnsigned) {
 }
 
 TEST_F(EngineTest, OperationsOnValuesWithoutTruncationKeepRunning) {
-    // Infinity and NaN on either side of every bitwise operator and the shift, and in the word keys.
-    for (const char* keys : {"1/0=&5=", "5&1/0=", "0/0=|7=", "1/0=^3=", "1/0=S2=", "1S1/0==", "0/0=~",
-                             "1/0=<", "1/0=>", "0/0=B"}) {
-        SCOPED_TRACE(keys);
+    // Infinity and NaN on either side of every bitwise operator and the shift, and in the word keys: the
+    // value without a 64-bit truncation counts as the pattern 0, and nothing is refused.
+    const struct {
+        const char* keys;
+        const char* shown;
+    } cases[] = {
+        {"1/0=&5=", "0"},
+        {"5&1/0=", "Error"},  // 5 & 1, then divided by zero
+        {"0/0=|7=", "7"},
+        {"1/0=^3=", "3"},
+        {"1/0=S2=", "0"},
+        {"1S1/0==", "Error"},
+        {"0/0=~", "4,294,967,295"},
+        {"1/0=<", "0"},
+        {"1/0=>", "0"},
+        {"0/0=B", "00000000000000000000000000000000"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.keys);
         SetUp();
-        type(keys);
+        type(c.keys);
+        EXPECT_EQ(shown(), c.shown);
         EXPECT_EQ(calc.entering, 0);
         EXPECT_EQ(effects().beeps, 0);
     }

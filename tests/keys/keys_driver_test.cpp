@@ -1,70 +1,19 @@
 // Runs the zifferon-keys program as a script would and checks what it prints and how it exits.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <string>
 #include <vector>
 
-extern char** environ;
+#include "keys_run.h"
 
 namespace {
 
-struct Outcome {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
+using keys_test::Outcome;
+using keys_test::runKeys;
 
-std::string readAll(int fd) {
-    std::string text;
-    char buffer[4096];
-    ssize_t got;
-    while ((got = read(fd, buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<std::size_t>(got));
-    close(fd);
-    return text;
-}
-
-// Runs the driver with args; input goes to its standard input, or an unreadable one with readError.
-Outcome runKeys(const std::vector<std::string>& args, const std::string& input = "", bool readError = false) {
-    int in[2], out[2], err[2];
-    EXPECT_EQ(pipe(in), 0);
-    EXPECT_EQ(pipe(out), 0);
-    EXPECT_EQ(pipe(err), 0);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    if (readError) {
-        // A directory opens for reading but every read of it fails.
-        posix_spawn_file_actions_addopen(&actions, 0, "/", O_RDONLY, 0);
-    } else {
-        posix_spawn_file_actions_adddup2(&actions, in[0], 0);
-    }
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    posix_spawn_file_actions_adddup2(&actions, err[1], 2);
-    for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) posix_spawn_file_actions_addclose(&actions, fd);
-
-    std::vector<char*> argv{const_cast<char*>(ZIFFERON_KEYS)};
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    pid_t pid;
-    EXPECT_EQ(posix_spawn(&pid, ZIFFERON_KEYS, &actions, nullptr, argv.data(), environ), 0);
-    posix_spawn_file_actions_destroy(&actions);
-    close(in[0]);
-    close(out[1]);
-    close(err[1]);
-    EXPECT_EQ(write(in[1], input.data(), input.size()), static_cast<ssize_t>(input.size()));
-    close(in[1]);
-    Outcome run;
-    run.out = readAll(out[0]);
-    run.err = readAll(err[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return run;
+Outcome runKeys(const std::vector<std::string>& args, const std::string& input) {
+    return keys_test::runKeys(args, keys_test::Stdin{.bytes = input});
 }
 
 std::vector<std::string> lines(const std::string& text) {
@@ -93,6 +42,9 @@ TEST(KeysDriver, PrintsDisplayAsRead) {
         {{}, "", "\n"},
         {{"5B_"}, "", "11111111111111111111111111111011\n"},
         {{"5", "--trace"}, "", "5\n"},             // options only before the keys: "t" stores, "r" recalls 5
+        {{"5", "-h"}, "", "5\n"},                  // so is -h: "-" waits for its operand, "h" is no key
+        {{"--", "-h", "7="}, "", "-7\n"},          // after "--" -h is keys too: 0 - 7
+        {{}, "1+2\n*3\n", "9\n"},                  // piped, lines are keys too: a newline evaluates, one display
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args.empty() ? "stdin " + c.input : c.args[0]);
@@ -109,10 +61,116 @@ TEST(KeysDriver, RefusesBadOptionsAndReadErrors) {
     EXPECT_EQ(unknown.out, "");
     EXPECT_NE(unknown.err.find("--trase"), std::string::npos) << unknown.err;
 
-    const Outcome unreadable = runKeys({"--trace"}, "", true);
+    const Outcome unreadable = runKeys({"--trace"}, keys_test::Stdin{.bytes = "", .unreadable = true});
     EXPECT_EQ(unreadable.status, 2);
     EXPECT_EQ(unreadable.out, "");
     EXPECT_NE(unreadable.err.find("standard input"), std::string::npos) << unreadable.err;
+}
+
+// The options the driver names when it refuses one, read from its own message.
+std::vector<std::string> knownOptions() {
+    const Outcome refused = runKeys({"--no-such-option"});
+    const std::size_t from = refused.err.find("(known: ");
+    const std::size_t to = refused.err.rfind(')');
+    EXPECT_NE(from, std::string::npos) << refused.err;
+    std::vector<std::string> options;
+    if (from == std::string::npos || to == std::string::npos) return options;
+    std::string list = refused.err.substr(from + 8, to - from - 8) + ",";
+    for (std::size_t start = 0, comma; (comma = list.find(',', start)) != std::string::npos; start = comma + 2) {
+        options.push_back(list.substr(start, comma - start));
+    }
+    return options;
+}
+
+TEST(KeysDriver, HelpNamesEveryOptionAndExitsWithoutWorkingKeys) {
+    const std::vector<std::string> options = knownOptions();
+    EXPECT_EQ(options,
+              (std::vector<std::string>{"--trace", "--no-paint", "--plain", "--help", "-h", "--version", "--"}));
+    const struct {
+        std::vector<std::string> args;
+    } rows[] = {{{"--help"}}, {{"-h"}}, {{"--trace", "-h", "5"}}, {{"--plain", "--help", "--bogus"}}};
+    std::string first;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.args[0] + " ... " + row.args.back());
+        const Outcome run = runKeys(row.args, "12+3=");
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.err, "");
+        EXPECT_EQ(run.out.rfind("Usage: zifferon-keys ", 0), 0u) << run.out;
+        for (const std::string& option : options) {
+            // An option's line reads "  --plain  ..." or "  -h, --help  ...".
+            const bool listed = run.out.find("  " + option + " ") != std::string::npos ||
+                                run.out.find("  " + option + ", ") != std::string::npos ||
+                                run.out.find(", " + option + " ") != std::string::npos;
+            EXPECT_TRUE(listed) << option << " is not in\n" << run.out;
+        }
+        for (const char* mention : {"zifferon-keys(1)", "Exit status", "newline"}) {
+            EXPECT_NE(run.out.find(mention), std::string::npos) << mention;
+        }
+        if (first.empty()) first = run.out;
+        EXPECT_EQ(run.out, first) << "the help differs between its spellings";
+    }
+}
+
+TEST(KeysDriver, VersionIsTheProjectVersion) {
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--version"}, {"--trace", "--version", "9"}}) {
+        SCOPED_TRACE(args.size());
+        const Outcome run = runKeys(args, "12+3=");
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.out, "zifferon-keys " PROJECT_VERSION "\n");
+        EXPECT_EQ(run.err, "");
+    }
+}
+
+TEST(KeysDriver, PlainPrintsTheDisplayWithoutGroupingCommas) {
+    const struct {
+        const char* keys;
+        const char* display;  // as printed without --plain
+        const char* plain;
+    } rows[] = {
+        {"1234567.5", "1,234,567.5", "1234567.5"},
+        {"9876543210_", "-9,876,543,210", "-9876543210"},
+        {"H ffffffff", "0xFFFF,FFFF", "0xFFFFFFFF"},
+        {"H 12345_", "-0x1,2345", "-0x12345"},
+        {"O 1234567", "01234567", "01234567"},
+        {"5B_", "11111111111111111111111111111011", "11111111111111111111111111111011"},
+        {"1/0=", "Error", "Error"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.keys);
+        EXPECT_EQ(runKeys({row.keys}).out, std::string(row.display) + "\n");
+        const Outcome plain = runKeys({"--plain", row.keys});
+        EXPECT_EQ(plain.status, 0);
+        EXPECT_EQ(plain.out, std::string(row.plain) + "\n");
+        // Keys from standard input print the same.
+        EXPECT_EQ(runKeys({"--plain"}, row.keys).out, plain.out);
+    }
+}
+
+// What a script does with the plain display: the shell's own arithmetic reads it as the value.
+TEST(KeysDriver, PlainDisplayIsAShellNumber) {
+    const struct {
+        const char* keys;
+        const char* value;
+    } rows[] = {
+        {"1234567", "1234567"},
+        {"9876543210_", "-9876543210"},
+        {"H ffffffff", "4294967295"},
+        {"H 1234,5678", "305419896"},
+        {"O 7654321", "2054353"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.keys);
+        const std::string command =
+            std::string("v=$('") + ZIFFERON_KEYS + "' --plain '" + row.keys + "') && echo $((v))";
+        FILE* shell = popen(command.c_str(), "r");
+        ASSERT_NE(shell, nullptr);
+        char line[64] = {};
+        const bool read = std::fgets(line, sizeof line, shell) != nullptr;
+        EXPECT_EQ(pclose(shell), 0);
+        ASSERT_TRUE(read);
+        EXPECT_EQ(std::string(line), std::string(row.value) + "\n");
+    }
 }
 
 TEST(KeysDriver, TracesEveryKeyWithExactMembers) {
@@ -142,10 +200,8 @@ TEST(KeysDriver, TracesSpecialDoubles) {
     EXPECT_NE(got[0].find(R"("current":"-0x0p+0","accumulator":"-0x0p+0",)"), std::string::npos) << got[0];
     EXPECT_NE(got[5].find(R"("current":"-inf",)"), std::string::npos) << got[5];
     EXPECT_NE(got[5].find(R"("display":"         -Error")"), std::string::npos) << got[5];
-    // The sign of the NaN from 0/0 is the processor's choice.
-    EXPECT_TRUE(got[9].find(R"("current":"nan",)") != std::string::npos ||
-                got[9].find(R"("current":"-nan",)") != std::string::npos)
-        << got[9];
+    // 0/0 gives a NaN whose sign differs between optimisation levels; the trace reads the same in all.
+    EXPECT_NE(got[9].find(R"("current":"nan","accumulator":"nan",)"), std::string::npos) << got[9];
 }
 
 TEST(KeysDriver, LampPaintWritesClipTextOnlyWhenPainting) {

@@ -3,7 +3,9 @@
 # install, owned by root with the right modes, the same as `cmake --install` with a prefix gives; control
 # fields that say what it is; a Depends that names the package of every library the programs link, and
 # nothing else; a menu entry whose program, icon and metainfo are in the package; icons that are the
-# program's icon at each size, sharp; and a zifferon-keys that runs.
+# program's icon at each size, sharp; a changelog whose newest entry is the package's version; programs
+# stripped, without .comment, whose debug symbols are in the -dbgsym package by their build ids; and a
+# zifferon-keys that runs.
 # Usage: check_deb.sh DEB_DIR SCRATCH APP_ID "SIZES" ICON_ICO VERSION BUILD_DIR
 set -eu
 deb_dir=$1
@@ -34,6 +36,8 @@ fault() {
     echo "usr/share/man/man1/zifferon.1.gz 644"
     echo "usr/share/man/man1/zifferon-keys.1.gz 644"
     echo "usr/share/metainfo/$id.metainfo.xml 644"
+    echo "usr/share/doc/zifferon/copyright 644"
+    echo "usr/share/doc/zifferon/changelog.gz 644"
     for size in $sizes; do echo "usr/share/icons/hicolor/${size}x${size}/apps/$id.png 644"; done
 } | LC_ALL=C sort >"$scratch/expected"
 (cd "$root" && find . ! -type d -printf '%P %m\n') | LC_ALL=C sort >"$scratch/packaged"
@@ -104,6 +108,36 @@ icon_name=$(sed -n 's/^Icon=//p' "$entry")
 [ -f "$root/usr/share/icons/hicolor/48x48/apps/$icon_name.png" ] || fault "the menu entry's icon '$icon_name' has no 48 x 48 image"
 grep -qF "<launchable type=\"desktop-id\">$id.desktop</launchable>" "$root/usr/share/metainfo/$id.metainfo.xml" ||
     fault "the metainfo does not launch $id.desktop"
+
+# The changelog: Debian's own parser reads it, and its newest entry is this version.
+changelog_version=$(dpkg-parsechangelog -l "$root/usr/share/doc/zifferon/changelog.gz" -S Version 2>&1) ||
+    fault "dpkg-parsechangelog cannot read the changelog: $changelog_version"
+[ "$changelog_version" = "$(field Version)" ] ||
+    fault "the changelog's newest entry is '$changelog_version', the package is $(field Version)"
+grep -qx 'License: Expat' "$root/usr/share/doc/zifferon/copyright" || fault "the copyright file names no Expat (MIT) licence"
+
+# The programs are stripped, keep no .comment, and their debug symbols are in zifferon-dbgsym, where gdb
+# looks for them: /usr/lib/debug/.build-id/xx/rest.debug.
+set -- "$deb_dir"/zifferon-dbgsym_*.ddeb
+dbgsym=$1
+[ -f "$dbgsym" ] || fault "no zifferon-dbgsym package beside the .deb"
+[ ! -f "$dbgsym" ] || dpkg-deb -x "$dbgsym" "$scratch/dbgsym"
+for program in zifferon zifferon-keys; do
+    binary=$root/usr/bin/$program
+    sections=$(objdump -h "$binary" | awk '$2 ~ /^\./ { print $2 }')
+    for unwanted in .comment .symtab .debug_info; do
+        ! printf '%s\n' "$sections" | grep -qxF -- "$unwanted" || fault "$program has a $unwanted section"
+    done
+    build_id=$(readelf -n "$binary" | sed -n 's/.*Build ID: *//p')
+    debug=$scratch/dbgsym/usr/lib/debug/.build-id/$(printf '%s' "$build_id" | cut -c1-2)/$(printf '%s' "$build_id" | cut -c3-).debug
+    if [ -z "$build_id" ]; then
+        fault "$program has no build id"
+    elif [ ! -f "$debug" ]; then
+        fault "zifferon-dbgsym has no debug file for $program's build id $build_id"
+    elif ! objdump -h "$debug" | grep -q ' \.debug_info '; then
+        fault "$debug holds no debug information"
+    fi
+done
 
 # The icons. Each pixel as text, transparent pixels all alike, so that two pictures compare as text.
 pixels() { convert "$@" -alpha on -background none -alpha background -depth 8 txt:- | tail -n +2; }

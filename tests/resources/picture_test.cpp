@@ -1,4 +1,4 @@
-// The four embedded pictures, probed against the face's layout, the glyph and lamp descriptions and the
+// The four embedded pictures, probed against the face layout, the glyphs' and the lamps' shapes and the
 // icon's outline: decoded pixels compared exactly.
 #include <gtest/gtest.h>
 
@@ -302,7 +302,7 @@ TEST_F(GlyphStripTest, InkOnlyInsideEachGlyphsFiveColumns) {
         }
 }
 
-// Which rows a glyph's ink spans, from the description of each glyph; looked up through the engine's
+// Which rows a glyph's ink spans, as each glyph is drawn; looked up through the engine's
 // GLYPH_CHARS, so a strip in another order than the engine's fails here.
 TEST_F(GlyphStripTest, GlyphsSitOnTheirRows) {
     struct Rows {

@@ -1,6 +1,6 @@
-// What the Wine tests do with the shared Wine session (wine_session.sh): start a program by its PID,
-// wait for its window and its exit with deadlines, stop it by its PID, drive it with xdotool, read its
-// client pixels and the clipboard, and count the X bells. It decides nothing about what is right.
+// What the Wine tests do with the shared Wine session (wine_session.sh), on the shared real-window support:
+// start a program by its PID, wait for its window and its exit with deadlines, stop it by its PID, read
+// its client pixels and the clipboard, and count the X bells. It decides nothing about what is right.
 #pragma once
 
 #include <X11/Xlib.h>
@@ -8,14 +8,18 @@
 
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "process.h"
+#include "x_client.h"
+
 namespace wine_test {
 
-using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
+using zifferon::window_support::Clock;
 
 // Reads DIR/session.env into this process's environment; false (and why) when there is no session.
 bool joinSession(const std::string& sessionDir, std::string& why);
@@ -53,27 +57,26 @@ std::string firstDifference(const Picture& got, const Picture& expected, int wid
 class XSession {
 public:
     XSession();
-    ~XSession();
     XSession(const XSession&) = delete;
     XSession& operator=(const XSession&) = delete;
 
-    bool connected() const { return display != nullptr; }
+    bool connected() const { return client->connected(); }
+    // The shared support's connection, for what this class does not wrap.
+    zifferon::window_support::XClient& x() { return *client; }
     // The viewable top-level client whose _NET_WM_PID is pid, waited for up to the deadline; None if none.
-    Window windowOf(pid_t pid, milliseconds deadline);
-    bool exists(Window window);
-    std::string textProperty(Window window, const char* name);
-    std::vector<std::string> atomListProperty(Window window, const char* name);
-    void size(Window window, int& width, int& height);
+    Window windowOf(pid_t pid, milliseconds deadline) { return client->windowOf(pid, deadline); }
+    bool exists(Window window) { return client->exists(window); }
+    std::string textProperty(Window window, const char* name) { return client->textProperty(window, name); }
+    std::vector<std::string> atomListProperty(Window window, const char* name) {
+        return client->atomListProperty(window, name);
+    }
+    void size(Window window, int& width, int& height) { client->size(window, width, height); }
     Picture capture(Window window);
     // Bells rung since the session was made, counted from XkbBellNotify events.
-    int bells();
+    int bells() { return client->bells(); }
 
 private:
-    Display* display = nullptr;
-    int xkbEventBase = 0;
-    int bellCount = 0;
-    Atom atom(const char* name);
-    Window findByPid(Window under, unsigned long pid, Atom pidAtom);
+    std::unique_ptr<zifferon::window_support::XClient> client;
 };
 
 }  // namespace wine_test

@@ -1,8 +1,9 @@
 #!/bin/sh
-# The one Wine session the Wine tests share in a test run: an Xvfb screen, openbox on it, a fresh Wine
-# prefix and a persistent wineserver for that prefix (a new prefix costs seconds and ~700 MB, so it is made
-# once). "start DIR" makes it and writes DIR/session.env; "stop DIR" ends each process by its recorded PID
-# and removes the prefix. Every wait has a deadline. Exit code 77 (skipped) when Wine or X is missing.
+# The one Wine session the Wine tests share in a test run: the tests' X server (x_server, the real-window
+# support's Xvfb with openbox, which it keeps up until stopped), a fresh Wine prefix and a persistent
+# wineserver for that prefix (a new prefix costs seconds and ~700 MB, so it is made once). "start DIR
+# X_SERVER" makes it and writes DIR/session.env; "stop DIR" ends each process by its recorded PID and removes
+# the prefix. Every wait has a deadline. Exit code 77 (skipped) when Wine or X is missing.
 set -eu
 action=$1
 dir=$2
@@ -30,7 +31,8 @@ stop_pid() {
 
 case $action in
 start)
-  for tool in wine wineserver wineboot Xvfb openbox xprop; do
+  x_server=$3
+  for tool in wine wineserver wineboot Xvfb openbox; do
     if ! command -v "$tool" >/dev/null 2>&1; then
       echo "$tool is not installed: the Wine tests are skipped (tools/install-deps installs it)"
       exit 77
@@ -38,19 +40,13 @@ start)
   done
   rm -rf "$dir"
   mkdir -p "$dir"
-  # Xvfb chooses a free display and writes its number once it accepts clients.
-  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$dir/display-number" </dev/null >"$dir/xvfb.log" 2>&1 &
-  xvfb=$!
-  echo "XVFB_PID=$xvfb" >"$dir/pids"
-  has_display() { grep -q '^[0-9]' "$dir/display-number"; }
-  wait_until 100 has_display || { echo "Xvfb did not start"; cat "$dir/xvfb.log"; exit 1; }
-  DISPLAY=:$(head -n 1 "$dir/display-number")
+  # It writes DISPLAY=:N once openbox takes requests.
+  "$x_server" --ready "$dir/display.env" </dev/null >"$dir/x_server.log" 2>&1 &
+  echo "X_SERVER_PID=$!" >"$dir/pids"
+  has_display() { [ -s "$dir/display.env" ]; }
+  wait_until 250 has_display || { echo "the X server did not start"; cat "$dir/x_server.log"; exit 1; }
+  . "$dir/display.env"
   export DISPLAY
-
-  openbox --sm-disable </dev/null >"$dir/openbox.log" 2>&1 &
-  echo "OPENBOX_PID=$!" >>"$dir/pids"
-  wm_runs() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
-  wait_until 100 wm_runs || { echo "openbox did not start"; cat "$dir/openbox.log"; exit 1; }
 
   WINEPREFIX=$dir/prefix
   WINEDEBUG=-all
@@ -80,7 +76,7 @@ start)
   ;;
 stop)
   [ -f "$dir/pids" ] || exit 0
-  XVFB_PID= OPENBOX_PID= WINESERVER_PID= KEEPALIVE_PID=
+  X_SERVER_PID= WINESERVER_PID= KEEPALIVE_PID=
   . "$dir/pids"
   stop_pid "$KEEPALIVE_PID"
   # The wineserver ends the Wine processes of its prefix; any that outlive it are found by their
@@ -95,12 +91,11 @@ stop)
       stop_pid "${pid%/environ}"
     fi
   done
-  stop_pid "$OPENBOX_PID"
-  stop_pid "$XVFB_PID"
-  rm -rf "$dir/prefix" "$dir/session.env" "$dir/pids" "$dir/keepalive"
+  stop_pid "$X_SERVER_PID"
+  rm -rf "$dir/prefix" "$dir/session.env" "$dir/display.env" "$dir/pids" "$dir/keepalive"
   ;;
 *)
-  echo "usage: $0 start|stop DIR" >&2
+  echo "usage: $0 start DIR X_SERVER | stop DIR" >&2
   exit 2
   ;;
 esac

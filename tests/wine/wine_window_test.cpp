@@ -1,7 +1,7 @@
 // The Windows program end to end under Wine, on the session's Xvfb screen with openbox: what Windows
 // reports about the window from inside (the probe), what the X server sees of it (title, stacking, size),
-// and, for the same keys typed and clicked, the same pictures, clipboard texts and bells as the X11 program.
-// The X11 program runs in the same test for the same keys; the two windows never share the screen.
+// its close and its exit codes. What the keys show, copy and ring is in the behaviour cases
+// (wine_cases_test.cpp), which the X11 window plays too.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -21,25 +21,8 @@ using namespace wine_test;
 // The first start in a session also starts Wine's own services, which takes a few seconds.
 constexpr milliseconds WINDOW_WAIT{20000};
 constexpr milliseconds EXIT_WAIT{10000};
-constexpr milliseconds TOOL_WAIT{10000};
-constexpr milliseconds SHOW_WAIT{5000};   // for a picture, a clipboard text or bells to arrive
-constexpr milliseconds QUIET_TIME{300};   // no further bell within this time counts as none
 
 constexpr int FACE_WIDTH = 125, FACE_HEIGHT = 147;
-
-struct Action {
-    enum Kind { TYPE, KEY, CLICK, SETTLE } kind;
-    std::string text;  // characters to type, or an X key name
-    int x = 0, y = 0, button = 1;
-};
-
-Action typed(std::string text) { return {Action::TYPE, std::move(text)}; }
-Action key(std::string name) { return {Action::KEY, std::move(name)}; }
-// A press in the middle of the face key in grid row r, column c.
-Action keyCell(int row, int column, int button = 1) { return {Action::CLICK, "", 24 * column + 14, 16 * row + 9, button}; }
-Action at(int x, int y, int button) { return {Action::CLICK, "", x, y, button}; }
-// Waits until the window's picture stops changing: what was typed so far has been painted.
-Action settle() { return {Action::SETTLE, ""}; }
 
 std::string hex(long long value) {
     std::ostringstream out;
@@ -82,56 +65,12 @@ protected:
         return started.back();
     }
 
-    void runXdotool(std::vector<std::string> args) {
-        args.insert(args.begin(), "xdotool");
-        const ToolResult result = runTool(args, TOOL_WAIT);
-        ASSERT_EQ(result.exitCode, 0) << "xdotool " << args[1] << " failed";
-    }
-
-    void activate(Window window) { runXdotool({"windowactivate", "--sync", std::to_string(window)}); }
-
-    Picture settledPicture(Window window) {
-        Picture last = x->capture(window);
-        int same = 0;
-        const auto end = Clock::now() + SHOW_WAIT;
-        while (same < 5 && Clock::now() < end) {
-            std::this_thread::sleep_for(milliseconds(30));
-            Picture next = x->capture(window);
-            same = next.pixels == last.pixels ? same + 1 : 0;
-            last = std::move(next);
-        }
-        return last;
-    }
-
-    void act(Window window, const std::vector<Action>& actions) {
-        activate(window);
-        for (const Action& action : actions) {
-            switch (action.kind) {
-            case Action::TYPE:
-                runXdotool({"type", "--delay", "15", "--", action.text});
-                break;
-            case Action::KEY:
-                runXdotool({"key", action.text});
-                break;
-            case Action::CLICK:
-                runXdotool({"mousemove", "--window", std::to_string(window), std::to_string(action.x),
-                            std::to_string(action.y), "click", std::to_string(action.button)});
-                break;
-            case Action::SETTLE:
-                settledPicture(window);
-                break;
-            }
-        }
-    }
-
-    // Closes the program's window as a person does under openbox, with alt+F4, and checks that the process
-    // ended with exit code 0.
+    // Closes the program's window as a person does under openbox, with Alt+F4 (again while it runs), and
+    // checks that the process ended with exit code 0.
     void closeWithAltF4(Program& program, Window window) {
-        activate(window);
-        runXdotool({"key", "alt+F4"});
-        const std::optional<int> code = waitForExit(program, EXIT_WAIT);
-        ASSERT_TRUE(code.has_value()) << "the program did not end after alt+F4";
-        EXPECT_EQ(*code, 0);
+        ASSERT_TRUE(x->x().closeThroughWindowManager(program.pid, window, EXIT_WAIT))
+            << "the program did not end after Alt+F4";
+        EXPECT_EQ(waitForExit(program, EXIT_WAIT), std::optional<int>(0));
     }
 
     Window windowOf(Program& program) {
@@ -140,22 +79,6 @@ protected:
         return window;
     }
 
-    // The clipboard's text; "(no text)" when no program offers one.
-    std::string clipboard() {
-        const ToolResult result = runTool({"xclip", "-o", "-selection", "clipboard"}, TOOL_WAIT);
-        return result.exitCode == 0 ? result.output : "(no text)";
-    }
-
-    // Polls the clipboard until it holds expected or the deadline passes; what it held last.
-    std::string clipboardWhenShown(const std::string& expected) {
-        std::string text = clipboard();
-        const auto end = Clock::now() + SHOW_WAIT;
-        while (text != expected && Clock::now() < end) {
-            std::this_thread::sleep_for(milliseconds(50));
-            text = clipboard();
-        }
-        return text;
-    }
 };
 
 // What the probe printed: "name value" per line.
@@ -210,11 +133,29 @@ TEST_F(WindowFromInside, StylesOuterSizeAndCentredPlace) {
     EXPECT_EQ(hex(number("window.style") & ~(VISIBLE | CLIP_SIBLINGS)), hex(0x00CA0000));
     EXPECT_EQ(number("window.style") & VISIBLE, VISIBLE) << "shown";
     EXPECT_EQ(number("window.exStyle") & 8, 8) << "WS_EX_TOPMOST";
-    EXPECT_EQ(number("window.width"), FACE_WIDTH + number("metric.borderWidth"));
-    EXPECT_EQ(number("window.height"), FACE_HEIGHT + number("metric.captionHeight"));
-    // The session's 1024 x 768 screen fits the window on both axes.
+    // The client area is exactly the face; the outer size is what the platform's frame adds to it.
+    EXPECT_EQ(number("client.width"), FACE_WIDTH);
+    EXPECT_EQ(number("client.height"), FACE_HEIGHT);
+    EXPECT_EQ(number("window.width"), number("adjusted.width"));
+    EXPECT_EQ(number("window.height"), number("adjusted.height"));
+    // The session's 1024 x 768 screen fits the window on both axes; centred on its real outer size.
     EXPECT_EQ(number("window.left"), (number("metric.screenWidth") - number("window.width")) / 2);
     EXPECT_EQ(number("window.top"), (number("metric.screenHeight") - number("window.height")) / 2);
+}
+
+// A per-monitor-aware window told of a new dpi takes the suggested place and the face's exact size at the
+// new scale; 192 dpi is twice the face, 96 once.
+TEST_F(WindowFromInside, DpiChangeRescalesAtTheSuggestedPlace) {
+    EXPECT_EQ(number("dpi.scale"), 1) << "the session's desktop has 96 dpi";
+    for (const auto& [dpi, scale] : {std::pair{192, 2}, std::pair{96, 1}}) {
+        SCOPED_TRACE(dpi);
+        const std::string name = "dpiChanged" + std::to_string(dpi);
+        EXPECT_EQ(number(name + ".result"), 0);
+        EXPECT_EQ(number(name + ".scale"), scale);
+        EXPECT_EQ(number(name + ".client"), FACE_WIDTH * scale * 1000 + FACE_HEIGHT * scale) << "width * 1000 + height";
+        EXPECT_EQ(number(name + ".left"), 0) << "not at the suggested place";
+        EXPECT_EQ(number(name + ".top"), 0) << "not at the suggested place";
+    }
 }
 
 TEST_F(WindowFromInside, SystemMenuHasNoSizeOrMaximize) {
@@ -239,6 +180,7 @@ TEST_F(WindowFromInside, PaintReturnsZeroSecondStartFailsDestroyQuitsWithZero) {
     EXPECT_EQ(number("paint.result"), 0);
     EXPECT_EQ(number("secondStart"), 0) << "the class is registered already, so registration fails";
     EXPECT_EQ(number("secondStart.keptWindow"), 1);
+    EXPECT_EQ(facts["secondStart.reason"], "cannot register the window class") << "the reason WinMain shows";
     EXPECT_EQ(number("quit.code"), 0);
 }
 
@@ -282,146 +224,5 @@ TEST_F(WineWindow, FailedStartEndsWithExitCodeOne) {
     const std::string said((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
     EXPECT_NE(said.find("nodrv_CreateWindow"), std::string::npos) << said;
 }
-
-struct KeysCase {
-    const char* name;
-    std::vector<Action> actions;
-};
-
-void PrintTo(const KeysCase& row, std::ostream* out) { *out << row.name; }
-
-class SamePictureAsX11 : public WineTest, public ::testing::WithParamInterface<KeysCase> {};
-
-TEST_P(SamePictureAsX11, ForTheSameKeys) {
-    const KeysCase& row = GetParam();
-
-    Program& onX11 = start({X11_PROGRAM});
-    const Window x11Window = windowOf(onX11);
-    ASSERT_NE(x11Window, None);
-    act(x11Window, row.actions);
-    const Picture expected = settledPicture(x11Window);
-    ASSERT_EQ(expected.width, FACE_WIDTH) << "the X11 window is not drawn at scale 1";
-    closeWithAltF4(onX11, x11Window);
-
-    Program& onWine = start({"wine", WINDOWS_PROGRAM});
-    const Window window = windowOf(onWine);
-    ASSERT_NE(window, None);
-    act(window, row.actions);
-    int width = 0, height = 0;
-    x->size(window, width, height);
-    ASSERT_TRUE(width > 100 && width <= FACE_WIDTH && height > 130 && height <= FACE_HEIGHT)
-        << width << "x" << height << " is not the face clipped by the frame";
-    // The client shows the face's top-left part that fits inside the frame.
-    std::string difference = "not compared";
-    const auto end = Clock::now() + SHOW_WAIT;
-    do {
-        difference = firstDifference(x->capture(window), expected, width, height);
-        if (!difference.empty()) std::this_thread::sleep_for(milliseconds(50));
-    } while (!difference.empty() && Clock::now() < end);
-    EXPECT_EQ(difference, "");
-    closeWithAltF4(onWine, window);
-}
-
-const KeysCase PICTURE_CASES[] = {
-    {"atStart", {}},
-    {"typedDecimalWithGrouping", {typed("1234.5678")}},
-    {"typedHexProduct", {typed("Hff*2=")}},
-    {"typedLampsHighAndLowBit", {typed("H80000001B")}},
-    {"typedErrorAndNegative", {typed("1/0="), settle(), typed("5_")}},
-    {"namedKeysDeleteClearReturn", {typed("123"), key("BackSpace"), typed("*3"), key("Return"), key("Return")}},
-    {"octalMemorySumRecall", {typed("O17tm"), key("Escape"), typed("r")}},
-    // 7 + 8 = on the keypad with the left button, then 9 x 9 = with the right one.
-    {"clickedLeftButton", {keyCell(5, 1), keyCell(6, 4), keyCell(5, 2), keyCell(7, 4)}},
-    {"clickedRightButton", {keyCell(5, 3, 3), keyCell(4, 4, 3), keyCell(5, 3, 3), keyCell(8, 4, 3)}},
-    {"clickedBaseKeysAndInvert", {keyCell(1, 1), keyCell(3, 3), keyCell(4, 0), keyCell(1, 3), keyCell(2, 3)}},
-};
-
-INSTANTIATE_TEST_SUITE_P(Keys, SamePictureAsX11, ::testing::ValuesIn(PICTURE_CASES),
-                         [](const auto& info) { return std::string(info.param.name); });
-
-struct ClipCase {
-    const char* name;
-    std::vector<Action> actions;
-    const char* text;
-};
-
-void PrintTo(const ClipCase& row, std::ostream* out) { *out << row.name; }
-
-class SameClipboardAsX11 : public WineTest, public ::testing::WithParamInterface<ClipCase> {
-protected:
-    // Puts a stale text on the clipboard first, so that only a copy made by this program passes.
-    std::string copyWith(Program& program, Window window, const std::vector<Action>& actions) {
-        const std::string stale = logPath() + ".stale";
-        std::ofstream(stale) << "stale";
-        start({"xclip", "-quiet", "-selection", "clipboard", "-i", stale});
-        EXPECT_EQ(clipboardWhenShown("stale"), "stale") << "cannot put the stale text on the clipboard";
-        act(window, actions);
-        const std::string text = clipboardWhenShown(GetParam().text);
-        closeWithAltF4(program, window);
-        return text;
-    }
-};
-
-TEST_P(SameClipboardAsX11, ForTheSameKeys) {
-    const ClipCase& row = GetParam();
-    Program& onX11 = start({X11_PROGRAM});
-    const Window x11Window = windowOf(onX11);
-    ASSERT_NE(x11Window, None);
-    EXPECT_EQ(copyWith(onX11, x11Window, row.actions), row.text) << "from the X11 window";
-
-    Program& onWine = start({"wine", WINDOWS_PROGRAM});
-    const Window window = windowOf(onWine);
-    ASSERT_NE(window, None);
-    EXPECT_EQ(copyWith(onWine, window, row.actions), row.text) << "from the Windows window";
-}
-
-const ClipCase CLIP_CASES[] = {
-    {"emptyAtStart", {typed("P")}, ""},
-    {"typedPGroupedDecimal", {typed("1234567P")}, "1,234,567"},
-    {"lowerCasePNegative", {typed("5_p")}, "-5"},
-    {"leftClickOnDisplayHex", {typed("Hff"), at(50, 8, 1)}, "0xFF"},
-    {"rightClickOnDisplayOctal", {typed("8O"), at(4, 4, 3)}, "010"},
-    // The lamps write their digits when painted, so the copy waits for that paint.
-    {"binaryThirtyTwoDigits", {typed("H80000001B"), settle(), typed("P")}, "10000000000000000000000000000001"},
-};
-
-INSTANTIATE_TEST_SUITE_P(Copies, SameClipboardAsX11, ::testing::ValuesIn(CLIP_CASES),
-                         [](const auto& info) { return std::string(info.param.name); });
-
-struct BellCase {
-    const char* name;
-    std::vector<Action> actions;
-    int bells;
-};
-
-void PrintTo(const BellCase& row, std::ostream* out) { *out << row.name; }
-
-class BellPerRefusedKey : public WineTest, public ::testing::WithParamInterface<BellCase> {};
-
-TEST_P(BellPerRefusedKey, UnderWine) {
-    const BellCase& row = GetParam();
-    Program& onWine = start({"wine", WINDOWS_PROGRAM});
-    const Window window = windowOf(onWine);
-    ASSERT_NE(window, None);
-    const int before = x->bells();
-    act(window, row.actions);
-    const auto end = Clock::now() + SHOW_WAIT;
-    while (x->bells() - before < row.bells && Clock::now() < end) std::this_thread::sleep_for(milliseconds(20));
-    std::this_thread::sleep_for(QUIET_TIME);
-    EXPECT_EQ(x->bells() - before, row.bells);
-    closeWithAltF4(onWine, window);
-}
-
-const BellCase BELL_CASES[] = {
-    {"acceptedKeysNone", {typed("12+3=")}, 0},
-    {"hexDigitInDecimal", {typed("a")}, 1},
-    {"secondPoint", {typed("1..")}, 1},
-    {"threeBinaryTwos", {typed("B222")}, 3},
-    {"clickedHexDigitInDecimal", {keyCell(4, 1), keyCell(4, 1, 3)}, 2},
-    {"unknownCodesSilent", {typed("gq#")}, 0},
-};
-
-INSTANTIATE_TEST_SUITE_P(Keys, BellPerRefusedKey, ::testing::ValuesIn(BELL_CASES),
-                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

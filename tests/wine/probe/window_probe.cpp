@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <string>
 
 #include "win32/window.h"
 
@@ -46,6 +47,11 @@ int main() {
     report("window.height", outer.bottom - outer.top);
     report("client.width", client.right);
     report("client.height", client.bottom);
+    RECT adjusted{0, 0, 125, 147};  // the face, and the frame Windows puts around it for these styles
+    AdjustWindowRectEx(&adjusted, static_cast<DWORD>(GetWindowLongA(mainWindow, GWL_STYLE)), FALSE,
+                       static_cast<DWORD>(GetWindowLongA(mainWindow, GWL_EXSTYLE)));
+    report("adjusted.width", adjusted.right - adjusted.left);
+    report("adjusted.height", adjusted.bottom - adjusted.top);
     report("metric.borderWidth", GetSystemMetrics(SM_CXBORDER));
     report("metric.captionHeight", GetSystemMetrics(SM_CYCAPTION));
     report("metric.screenWidth", GetSystemMetrics(SM_CXSCREEN));
@@ -61,11 +67,34 @@ int main() {
     reportBitmap("bitmap.glyphs", glyphStripBitmap);
     reportBitmap("bitmap.lamps", bitLampBitmap);
 
+    // What Windows says the window's dpi is (the manifest makes the program dpi-aware, so it is the
+    // desktop's), and the scale the window chose for it.
+    using GetDpiForWindowCall = UINT(WINAPI*)(HWND);
+    const auto getDpiForWindow = reinterpret_cast<GetDpiForWindowCall>(
+        reinterpret_cast<void (*)()>(GetProcAddress(GetModuleHandleA("user32.dll"), "GetDpiForWindow")));
+    report("dpi.window", getDpiForWindow ? static_cast<long long>(getDpiForWindow(mainWindow)) : -1);
+    report("dpi.scale", currentFaceScale());
+    // Moved to a monitor of 192 dpi and back to one of 96, as Windows tells a per-monitor-aware window.
+    for (const int dpi : {192, 96}) {
+        const std::string name = "dpiChanged" + std::to_string(dpi);
+        RECT suggested{40 + dpi, 30 + dpi, 40 + dpi + 3 * dpi, 30 + dpi + 3 * dpi};
+        report((name + ".result").c_str(),
+               MainWndProc(mainWindow, WM_DPICHANGED, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(&suggested)));
+        RECT changedOuter, changedClient;
+        GetWindowRect(mainWindow, &changedOuter);
+        GetClientRect(mainWindow, &changedClient);
+        report((name + ".left").c_str(), changedOuter.left - suggested.left);
+        report((name + ".top").c_str(), changedOuter.top - suggested.top);
+        report((name + ".scale").c_str(), currentFaceScale());
+        report((name + ".client").c_str(), changedClient.right * 1000 + changedClient.bottom);
+    }
+
     report("paint.result", MainWndProc(mainWindow, WM_PAINT, 0, 0));
     // The class is still registered, so a second start fails at the registration.
     const HWND first = mainWindow;
     report("secondStart", initApplication(instance, SW_SHOWNORMAL));
     report("secondStart.keptWindow", mainWindow == first);
+    std::printf("secondStart.reason %s\n", startFailure());
 
     DestroyWindow(mainWindow);
     MSG message{};

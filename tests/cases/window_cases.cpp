@@ -1,0 +1,143 @@
+#include <gtest/gtest.h>
+
+#include "window_cases.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <thread>
+
+#include "reference_face.h"
+
+namespace zifferon::cases {
+
+using namespace window_support;
+
+namespace {
+
+constexpr milliseconds SHOW_WAIT{5000};  // for a picture, a clipboard text or bells to arrive
+constexpr milliseconds QUIET_TIME{300};  // no further bell within this time counts as none
+
+// The face as expected, cut to the part of the window that shows (a frame may clip the window).
+reference::Picture expectedPicture(const Shown& shown, int scale, int width, int height) {
+    const reference::Picture full =
+        reference::scaled(shown.lamps ? reference::withLamps(*shown.lamps) : reference::withLine(shown.line), scale);
+    reference::Picture cut;
+    cut.width = std::min(width, full.width);
+    cut.height = std::min(height, full.height);
+    cut.pixels.resize(static_cast<std::size_t>(cut.width * cut.height));
+    for (int y = 0; y < cut.height; ++y) {
+        for (int x = 0; x < cut.width; ++x) cut.pixels[static_cast<std::size_t>(y * cut.width + x)] = full.at(x, y);
+    }
+    return cut;
+}
+
+// Waits until the picture has stayed the same for five looks in a row.
+void settle(XClient& x, Window window) {
+    Shot last = x.capture(window);
+    int same = 0;
+    waitUntil(
+        [&] {
+            Shot next = x.capture(window);
+            same = next.picture.pixels == last.picture.pixels ? same + 1 : 0;
+            last = std::move(next);
+            return same >= 5;
+        },
+        SHOW_WAIT);
+}
+
+const char* keyName(char control) {
+    switch (control) {
+    case '\b': return "BackSpace";
+    case '\r': return "Return";
+    case '\x1b': return "Escape";
+    default: return nullptr;
+    }
+}
+
+void act(const WindowUnderTest& under, const std::vector<Action>& actions) {
+    under.x.activate(under.window);
+    for (const Action& action : actions) {
+        switch (action.kind) {
+        case Action::TYPE: {
+            // Printable runs are typed; the control keys go by their key names.
+            std::string run;
+            for (char c : action.characters + '\0') {
+                if (c != '\0' && !keyName(c)) {
+                    run += c;
+                    continue;
+                }
+                if (!run.empty()) {
+                    ASSERT_TRUE(under.x.type(run)) << "xdotool type " << run;
+                }
+                run.clear();
+                if (c != '\0') {
+                    ASSERT_TRUE(under.x.key(keyName(c))) << "xdotool key " << keyName(c);
+                }
+            }
+            break;
+        }
+        case Action::PRESS:
+            ASSERT_TRUE(under.x.click(under.window, keyX(action.column) * under.scale + under.scale / 2,
+                                      keyY(action.row) * under.scale + under.scale / 2, action.button));
+            break;
+        case Action::SETTLE: settle(under.x, under.window); break;
+        }
+    }
+}
+
+// A program of the tests' holding "stale" on the clipboard, so that only a copy made by the window passes.
+pid_t holdStaleClipboard(XClient& x, const std::string& display) {
+    int in[2];
+    if (pipe2(in, O_CLOEXEC) != 0) return -1;
+    Environment environment;
+    environment.set = {"DISPLAY=" + display};
+    const pid_t pid = spawn({"xclip", "-quiet", "-selection", "clipboard", "-i"}, environment, onPipes(in[0], -1, -1));
+    close(in[0]);
+    if (write(in[1], "stale", 5) != 5) {
+        // xclip has gone; the wait below says so
+    }
+    close(in[1]);
+    const bool held = waitUntil([&] { return x.clipboard() == std::optional<std::string>("stale"); }, SHOW_WAIT);
+    EXPECT_TRUE(held) << "cannot put the stale text on the clipboard";
+    return pid;
+}
+
+}  // namespace
+
+void playAndCheck(const WindowUnderTest& under, const BehaviourCase& row) {
+    XClient& x = under.x;
+    pid_t stale = -1;
+    if (row.clipboard) stale = holdStaleClipboard(x, DisplayString(x.raw()));
+    const int bellsBefore = x.bells();
+    act(under, row.actions);
+
+    int width = 0, height = 0;
+    x.size(under.window, width, height);
+    const reference::Picture expected = expectedPicture(row.shown, under.scale, width, height);
+    std::string difference = "no capture";
+    waitUntil(
+        [&] {
+            const Shot shot = x.capture(under.window);
+            if (!shot.ok) return false;
+            difference = reference::describeDifference(expected, shot.picture, under.scale, shot.precision);
+            return difference.empty();
+        },
+        SHOW_WAIT);
+    EXPECT_EQ(difference, "") << "the window's display";
+
+    if (row.clipboard) {
+        for (const std::string& target : under.targets) {
+            std::optional<std::string> text;
+            waitUntil([&] { return (text = x.clipboard(target)) == row.clipboard; }, SHOW_WAIT);
+            EXPECT_EQ(text.value_or("(no text)"), *row.clipboard) << "the clipboard as " << target;
+        }
+        terminate(stale);
+    }
+
+    waitUntil([&] { return x.bells() - bellsBefore >= row.bells; }, SHOW_WAIT);
+    std::this_thread::sleep_for(QUIET_TIME);
+    EXPECT_EQ(x.bells() - bellsBefore, row.bells) << "bells rung";
+}
+
+}  // namespace zifferon::cases

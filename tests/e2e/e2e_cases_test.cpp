@@ -1,0 +1,36 @@
+// The behaviour cases in the X11 window: one Xvfb with openbox for the suite, a fresh program for each case,
+// typed and clicked through xdotool, the window's pixels, the clipboard and the bells read from outside.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "window_cases.h"
+#include "x_session.h"
+
+namespace zifferon::e2e {
+namespace {
+
+using cases::BehaviourCase;
+
+class BehaviourInTheX11Window : public ::testing::TestWithParam<BehaviourCase> {
+protected:
+    static void SetUpTestSuite() { session = std::make_unique<XSession>(); }
+    static void TearDownTestSuite() { session.reset(); }
+    static inline std::unique_ptr<XSession> session;
+};
+
+TEST_P(BehaviourInTheX11Window, ShowsCopiesAndRings) {
+    window_support::XClient x(session->display());
+    ASSERT_TRUE(x.connected());
+    Child program = session->start({ZIFFERON});
+    const Window window = x.windowOf(program.pid, milliseconds(5000));
+    ASSERT_NE(window, None) << "no Zifferon window mapped";
+    cases::playAndCheck({x, window}, GetParam());
+    session->stop(program);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, BehaviourInTheX11Window, ::testing::ValuesIn(cases::behaviourCases()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace zifferon::e2e

@@ -1,0 +1,121 @@
+// The driver on a terminal: a pseudo-terminal is its standard input and output, lines are typed into it
+// one at a time, and the display must come back after each line before the next is typed, the state
+// carrying over, until the end of input.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <pty.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "keys_run.h"
+
+extern char** environ;
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// The terminal's master side and the driver on it; a test that stops early ends the driver by its id.
+struct Terminal {
+    int master = -1;
+    pid_t pid = -1;
+    Terminal() = default;
+    Terminal(const Terminal&) = delete;
+    Terminal& operator=(const Terminal&) = delete;
+    ~Terminal() {
+        if (pid > 0) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+        if (master >= 0) close(master);
+    }
+    // Waits for the driver to end and returns its exit code.
+    int finish() {
+        keys_test::Outcome outcome;
+        keys_test::finish(pid, outcome);
+        pid = -1;
+        return outcome.status;
+    }
+};
+
+// Starts the driver on a new pseudo-terminal that neither echoes nor turns "\n" into "\r\n", so what is
+// read from it is exactly what the driver wrote.
+void startOnTerminal(Terminal& terminal, const std::vector<std::string>& args) {
+    int slave = -1;
+    if (openpty(&terminal.master, &slave, nullptr, nullptr, nullptr) != 0) {
+        ADD_FAILURE() << "openpty failed";
+        return;
+    }
+    termios settings{};
+    tcgetattr(slave, &settings);
+    settings.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+    settings.c_oflag &= ~static_cast<tcflag_t>(ONLCR);
+    tcsetattr(slave, TCSANOW, &settings);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    for (int fd = 0; fd < 3; ++fd) posix_spawn_file_actions_adddup2(&actions, slave, fd);
+    posix_spawn_file_actions_addclose(&actions, terminal.master);
+    std::vector<char*> argv{const_cast<char*>(ZIFFERON_KEYS)};
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    EXPECT_EQ(posix_spawn(&terminal.pid, ZIFFERON_KEYS, &actions, nullptr, argv.data(), environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    close(slave);
+}
+
+TEST(KeysTerminal, PrintsTheDisplayAfterEachLine) {
+    const struct {
+        const char* name;
+        std::vector<std::string> args;
+        std::vector<std::pair<std::string, std::string>> lines;  // typed, then what must come back
+        std::string lastTyped;  // typed with no newline before the end of input
+        std::string lastShown;  // printed at the end of input
+    } rows[] = {
+        {"lines evaluate and carry the state", {}, {{"12+3=\n", "15\n"}, {"*2\n", "30\n"}, {"H\n", "0x1E\n"}}, "", ""},
+        {"an empty line is a newline key", {}, {{"\n", "\n"}, {"3*4\n", "12\n"}, {"\n", "12\n"}}, "", ""},
+        {"a last line without its newline", {}, {{"1,000*3\n", "3,000\n"}}, "4", "4\n"},
+        {"Escape clears the lamps", {}, {{"5B\n", "00000000000000000000000000000101\n"}}, "\x1b", "\n"},
+        {"plain", {"--plain"}, {{"H ffffffff\n", "0xFFFFFFFF\n"}, {"D\n", "4294967295\n"}}, "", ""},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        Terminal terminal;
+        startOnTerminal(terminal, row.args);
+        ASSERT_GT(terminal.pid, 0);
+        for (const auto& [typed, shown] : row.lines) {
+            SCOPED_TRACE(typed);
+            ASSERT_TRUE(keys_test::writeAll(terminal.master, typed));
+            // The display must come while the terminal is still open for more lines.
+            ASSERT_EQ(keys_test::readUntil(terminal.master, "\n", 10s), shown);
+        }
+        // Ctrl-D after typed characters hands them over; at the start of a line it ends the input.
+        if (!row.lastTyped.empty()) {
+            ASSERT_TRUE(keys_test::writeAll(terminal.master, row.lastTyped + "\x04"));
+        }
+        ASSERT_TRUE(keys_test::writeAll(terminal.master, "\x04"));
+        // Read to the end of the output: the terminal says so once the driver has ended.
+        const std::string rest = keys_test::readUntil(terminal.master, "(no such text)", 30s);
+        EXPECT_EQ(terminal.finish(), 0);
+        EXPECT_EQ(rest, row.lastShown);
+    }
+}
+
+TEST(KeysTerminal, ArgumentsAreKeysEvenOnATerminal) {
+    // With keys given, the terminal's input is not read: the driver ends without any line typed.
+    Terminal terminal;
+    startOnTerminal(terminal, {"6*7="});
+    ASSERT_GT(terminal.pid, 0);
+    EXPECT_EQ(keys_test::readUntil(terminal.master, "\n", 30s), "42\n");
+    EXPECT_EQ(terminal.finish(), 0);
+}
+
+}  // namespace

@@ -1,0 +1,117 @@
+#include "x_server.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <stdexcept>
+
+namespace zifferon::window_support {
+
+std::string makeHome() {
+    char name[] = "/tmp/zifferon-window-XXXXXX";
+    if (!mkdtemp(name)) throw std::runtime_error("mkdtemp failed");
+    return name;
+}
+
+void removeHome(const std::string& home) {
+    if (home.rfind("/tmp/zifferon-window-", 0) == 0) runTool({"rm", "-rf", home}, milliseconds(5000));
+}
+
+Environment sessionEnvironment(const std::string& display, const std::string& home) {
+    Environment environment;
+    environment.unset = {"DISPLAY", "HOME", "XDG_"};
+    if (!display.empty()) environment.set.push_back("DISPLAY=" + display);
+    if (!home.empty()) {
+        environment.set.push_back("HOME=" + home);
+        environment.set.push_back("XDG_CONFIG_HOME=" + home + "/config");
+        environment.set.push_back("XDG_CACHE_HOME=" + home + "/cache");
+    }
+    return environment;
+}
+
+bool waitForWindowManager(Display* display, milliseconds deadline) {
+    const Window window = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 10, 10, 0, 0, 0);
+    XSelectInput(display, window, PropertyChangeMask);
+    const Atom extents = XInternAtom(display, "_NET_FRAME_EXTENTS", False);
+    XEvent request{};
+    request.xclient.type = ClientMessage;
+    request.xclient.window = window;
+    request.xclient.message_type = XInternAtom(display, "_NET_REQUEST_FRAME_EXTENTS", False);
+    request.xclient.format = 32;
+    bool answered = false;
+    const auto end = Clock::now() + deadline;
+    while (!answered && Clock::now() < end) {
+        XSendEvent(display, DefaultRootWindow(display), False, SubstructureNotifyMask | SubstructureRedirectMask,
+                   &request);
+        XFlush(display);
+        pollfd connection{ConnectionNumber(display), POLLIN, 0};
+        poll(&connection, 1, 100);
+        while (XPending(display)) {
+            XEvent event;
+            XNextEvent(display, &event);
+            if (event.type == PropertyNotify && event.xproperty.atom == extents) answered = true;
+        }
+    }
+    XDestroyWindow(display, window);
+    XSync(display, False);
+    return answered;
+}
+
+XServer::XServer(const ServerOptions& options) {
+    signal(SIGPIPE, SIG_IGN);  // a helper that died shows in its exit status, not by ending the tests
+    try {
+        home_ = makeHome();
+        int ready[2];
+        if (pipe2(ready, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+        const std::string screen =
+            std::to_string(options.width) + "x" + std::to_string(options.height) + "x" + std::to_string(options.depth);
+        Streams streams;
+        streams.extra = ready[1];
+        server_ = spawn({"Xvfb", "-displayfd", "3", "-screen", "0", screen, "-nolisten", "tcp", "-noreset"},
+                        sessionEnvironment("", home_), streams);
+        close(ready[1]);
+        std::string number;
+        const auto end = Clock::now() + milliseconds(10000);
+        while (number.find('\n') == std::string::npos) {
+            pollfd fd{ready[0], POLLIN, 0};
+            if (poll(&fd, 1, static_cast<int>(millisecondsLeft(end))) <= 0) break;
+            char buffer[16];
+            const ssize_t got = read(ready[0], buffer, sizeof buffer);
+            if (got <= 0) break;
+            number.append(buffer, static_cast<std::size_t>(got));
+        }
+        close(ready[0]);
+        if (number.find('\n') == std::string::npos)
+            throw std::runtime_error("Xvfb did not report a display within 10 s");
+        display_ = ":" + number.substr(0, number.find('\n'));
+        if (!options.windowManager) return;
+
+        // Its messages go to /dev/null: a closed pipe would end it at its first warning.
+        windowManager_ = spawn({"openbox", "--sm-disable"}, environment(), {});
+        Display* connection = XOpenDisplay(display_.c_str());
+        if (!connection) throw std::runtime_error("cannot open the display " + display_);
+        const bool up = waitForWindowManager(connection, milliseconds(10000));
+        XCloseDisplay(connection);
+        if (!up) throw std::runtime_error("openbox did not take requests within 10 s");
+    } catch (...) {
+        stop();
+        throw;
+    }
+}
+
+XServer::~XServer() { stop(); }
+
+void XServer::stop() {
+    terminate(windowManager_);
+    terminate(server_);
+    windowManager_ = server_ = -1;
+    if (!home_.empty()) removeHome(home_);
+    home_.clear();
+}
+
+Environment XServer::environment() const { return sessionEnvironment(display_, home_); }
+
+}  // namespace zifferon::window_support

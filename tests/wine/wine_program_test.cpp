@@ -1,0 +1,559 @@
+// The Windows program as a whole under Wine, on the session's Xvfb screen with openbox: its version record
+// and icon, zifferon-keys.exe beside the Linux build's zifferon-keys, the failed start, the installer and
+// uninstaller, a burst of keys ending in a copy, and the window's size: exactly the face, held against
+// maximising and resizing from outside, and drawn pixel for pixel at 1 and 2 times at 96, 120 and 192 dpi.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <list>
+#include <map>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <thread>
+
+#include "reference_face.h"
+#include "wine_session.h"
+
+namespace {
+
+using namespace wine_test;
+namespace reference = zifferon::reference;
+
+constexpr milliseconds WINDOW_WAIT{20000};
+constexpr milliseconds EXIT_WAIT{10000};
+constexpr milliseconds TOOL_WAIT{20000};
+constexpr milliseconds SHOW_WAIT{5000};
+
+constexpr int FACE_WIDTH = 125, FACE_HEIGHT = 147;
+
+bool fileExists(const std::string& path) {
+    struct stat info {};
+    return stat(path.c_str(), &info) == 0;
+}
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// "name value" lines, as the probes print them, with Windows line ends.
+std::map<std::string, std::string> factsOf(const std::string& text) {
+    std::map<std::string, std::string> facts;
+    std::istringstream lines(text);
+    std::string line;
+    while (std::getline(lines, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        const auto space = line.find(' ');
+        if (space != std::string::npos) facts[line.substr(0, space)] = line.substr(space + 1);
+    }
+    return facts;
+}
+
+// A Windows console program's output with its "\r\n" line ends made "\n"; a lone "\n" is kept as it is,
+// so that mixed line ends still show up as a difference.
+std::string unixLines(const std::string& text) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
+        out += text[i];
+    }
+    return out;
+}
+
+class WineProgram : public ::testing::Test {
+protected:
+    std::unique_ptr<XSession> x;
+    std::list<Program> started;
+
+    void SetUp() override {
+        std::string why;
+        if (!joinSession(SESSION_DIR, why)) GTEST_SKIP() << why;
+        for (const char* program : {WINDOWS_PROGRAM, WINDOWS_KEYS, PROGRAM_PROBE}) {
+            ASSERT_TRUE(fileExists(program))
+                << program << " is missing: build the windows preset first (tools/run-tests does)";
+        }
+        // Shortcuts made by the installer must not become menu entries of this machine's desktop.
+        const std::string overrides = std::getenv("WINEDLLOVERRIDES") ? std::getenv("WINEDLLOVERRIDES") : "";
+        if (overrides.find("winemenubuilder") == std::string::npos) {
+            setenv("WINEDLLOVERRIDES", (overrides + ";winemenubuilder.exe=d").c_str(), 1);
+        }
+        std::remove(logPath().c_str());
+        x = std::make_unique<XSession>();
+        ASSERT_TRUE(x->connected()) << "cannot open the session's display";
+    }
+
+    void TearDown() override {
+        for (Program& program : started) stopProgram(program);
+    }
+
+    std::string logPath() const {
+        const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+        std::string name = std::string(test->test_suite_name()) + "." + test->name();
+        for (char& c : name) {
+            if (c == '/') c = '_';
+        }
+        return std::string(LOG_DIR) + "/" + name + ".log";
+    }
+
+    std::string prefixPath(const std::string& underDriveC) const {
+        return std::string(std::getenv("WINEPREFIX")) + "/drive_c/" + underDriveC;
+    }
+
+    Program& start(const std::vector<std::string>& argv) {
+        started.push_back(startProgram(argv, logPath()));
+        return started.back();
+    }
+
+    Window windowOf(Program& program) {
+        const Window window = program.pid > 0 ? x->windowOf(program.pid, WINDOW_WAIT) : None;
+        EXPECT_NE(window, None) << "no window of PID " << program.pid;
+        return window;
+    }
+
+    void runXdotool(std::vector<std::string> args) {
+        args.insert(args.begin(), "xdotool");
+        const ToolResult result = runTool(args, TOOL_WAIT);
+        ASSERT_EQ(result.exitCode, 0) << "xdotool " << args[1] << " failed";
+    }
+
+    void closeWithAltF4(Program& program, Window window) {
+        runXdotool({"windowactivate", "--sync", std::to_string(window)});
+        runXdotool({"key", "alt+F4"});
+        const std::optional<int> code = waitForExit(program, EXIT_WAIT);
+        ASSERT_TRUE(code.has_value()) << "the program did not end after alt+F4";
+        EXPECT_EQ(*code, 0);
+    }
+
+    // Waits until the window's whole client area equals expected; "" or the last difference.
+    std::string differenceWhenShown(Window window, const reference::Picture& expected) {
+        std::string difference;
+        const auto end = Clock::now() + SHOW_WAIT;
+        do {
+            const Picture shot = x->capture(window);
+            if (shot.width != expected.width || shot.height != expected.height) {
+                difference = "the client area is " + std::to_string(shot.width) + "x" + std::to_string(shot.height) +
+                             ", the picture " + std::to_string(expected.width) + "x" + std::to_string(expected.height);
+            } else {
+                difference = reference::difference(expected, shot.pixels.data(), shot.width, shot.height);
+            }
+            if (!difference.empty()) std::this_thread::sleep_for(milliseconds(50));
+        } while (!difference.empty() && Clock::now() < end);
+        return difference;
+    }
+
+    std::string clipboardWhenShown(const std::string& expected) {
+        std::string text;
+        const auto end = Clock::now() + SHOW_WAIT;
+        do {
+            const ToolResult result = runTool({"xclip", "-o", "-selection", "clipboard"}, TOOL_WAIT);
+            text = result.exitCode == 0 ? result.output : "(no text)";
+            if (text != expected) std::this_thread::sleep_for(milliseconds(50));
+        } while (text != expected && Clock::now() < end);
+        return text;
+    }
+
+    std::map<std::string, std::string> probe(const std::vector<std::string>& args) {
+        std::vector<std::string> argv{"wine", PROGRAM_PROBE};
+        argv.insert(argv.end(), args.begin(), args.end());
+        const ToolResult result = runTool(argv, TOOL_WAIT);
+        EXPECT_EQ(result.exitCode, 0) << "the probe failed: " << result.output;
+        return factsOf(result.output);
+    }
+};
+
+// The version record is what Explorer's Properties and Add/Remove Programs show; its numbers come from the
+// project's version, so a new version cannot ship with the old numbers.
+TEST_F(WineProgram, VersionRecordReadsBackTheProjectVersion) {
+    std::map<std::string, std::string> facts = probe({"version", WINDOWS_PROGRAM});
+    EXPECT_EQ(facts["version.ProductName"], "Zifferon");
+    EXPECT_EQ(facts["version.FileVersion"], PROJECT_VERSION);
+    EXPECT_EQ(facts["version.ProductVersion"], PROJECT_VERSION);
+    EXPECT_EQ(facts["version.fixedFile"], std::string(PROJECT_VERSION) + ".0");
+    EXPECT_EQ(facts["version.fixedProduct"], std::string(PROJECT_VERSION) + ".0");
+    EXPECT_EQ(facts["version.fileType"], "1") << "VFT_APP";
+    EXPECT_EQ(facts["version.OriginalFilename"], "zifferon.exe");
+    EXPECT_NE(facts["version.FileDescription"].find("calculator"), std::string::npos)
+        << facts["version.FileDescription"];
+    EXPECT_EQ(facts["icon.count"], "1") << "the calculator's icon is the file's one icon";
+}
+
+// The same keys give the same output from the Windows and the Linux zifferon-keys: the same engine, and
+// the same formatting of the doubles that --trace prints (MinGW's own printf against glibc's).
+TEST_F(WineProgram, KeysProgramPrintsWhatTheLinuxOnePrints) {
+    const std::vector<std::vector<std::string>> cases = {
+        {"H ff * 2 ="},
+        {"12", "+", "3="},
+        {"--no-paint", "1/3="},
+        {"--", "--5"},
+        {""},
+        {},
+        {"5B_"},
+        {"5", "--trace"},
+        {"1234567.5_*3="},
+        {"1/0="},
+        {"H80000001B"},
+        {"O17tm", "u", "r"},
+        {"--trace", "5", "a", "+", "3", "H", "P"},
+        {"--trace", "_1_/0=0/0="},
+        {"--trace", "12BP"},
+        {"--trace", "--no-paint", "12BP"},
+        {"--trase", "1"},
+    };
+    for (const std::vector<std::string>& args : cases) {
+        std::string name = "zifferon-keys";
+        for (const std::string& arg : args) name += " '" + arg + "'";
+        SCOPED_TRACE(name);
+        std::vector<std::string> linux{LINUX_KEYS}, windows{"wine", WINDOWS_KEYS};
+        linux.insert(linux.end(), args.begin(), args.end());
+        windows.insert(windows.end(), args.begin(), args.end());
+        const ToolResult expected = runTool(linux, TOOL_WAIT);
+        const ToolResult got = runTool(windows, TOOL_WAIT);
+        EXPECT_EQ(got.exitCode, expected.exitCode);
+        EXPECT_EQ(unixLines(got.output), expected.output);
+    }
+}
+
+// A clean prefix has no MinGW DLLs (the session's prefix is made fresh), so the run above shows that
+// zifferon-keys.exe starts without them; this names the DLLs both programs would need anywhere.
+TEST_F(WineProgram, ProgramsNeedOnlyDllsOfWindowsItself) {
+    // ADVAPI32 comes with the stack protector, which seeds its canary from the system's random source.
+    const std::vector<std::string> system = {"KERNEL32.dll", "msvcrt.dll", "USER32.dll", "GDI32.dll",
+                                             "ADVAPI32.dll"};
+    for (const char* program : {WINDOWS_KEYS, WINDOWS_PROGRAM}) {
+        SCOPED_TRACE(program);
+        const ToolResult dump = runTool({OBJDUMP, "-p", program}, TOOL_WAIT);
+        ASSERT_EQ(dump.exitCode, 0);
+        std::istringstream lines(dump.output);
+        int named = 0;
+        for (std::string line; std::getline(lines, line);) {
+            const auto at = line.find("DLL Name: ");
+            if (at == std::string::npos) continue;
+            ++named;
+            const std::string dll = line.substr(at + 10);
+            EXPECT_NE(std::find(system.begin(), system.end(), dll), system.end()) << dll << " is not part of Windows";
+        }
+        EXPECT_GT(named, 0) << "objdump listed no imported DLL";
+    }
+}
+
+// Without a display the window cannot be made; the program says so in one line and exits with 1.
+TEST_F(WineProgram, FailedStartSaysWhyAndExitsWithOne) {
+    Program& program = start({"env", "-u", "DISPLAY", "wine", WINDOWS_PROGRAM});
+    EXPECT_EQ(waitForExit(program, WINDOW_WAIT), std::optional<int>(1));
+    const std::string said = unixLines(readFile(logPath()));
+    EXPECT_NE(said.find("zifferon: cannot create the window\n"), std::string::npos) << said;
+}
+
+// A burst typed faster than the window paints: the copy at its end still takes the lamps' 32 digits.
+TEST_F(WineProgram, BurstEndingInCopyTakesTheLampDigits) {
+    Program& program = start({"wine", WINDOWS_PROGRAM});
+    const Window window = windowOf(program);
+    ASSERT_NE(window, None);
+    const std::string stale = logPath() + ".stale";
+    std::ofstream(stale) << "stale";
+    start({"xclip", "-quiet", "-selection", "clipboard", "-i", stale});
+    ASSERT_EQ(clipboardWhenShown("stale"), "stale");
+    runXdotool({"windowactivate", "--sync", std::to_string(window)});
+    runXdotool({"type", "--delay", "0", "5Bp"});
+    EXPECT_EQ(clipboardWhenShown("00000000000000000000000000000101"), "00000000000000000000000000000101");
+    closeWithAltF4(program, window);
+}
+
+// The installer, silently: the files in Program Files, the Start-menu shortcut and the Add/Remove
+// Programs entry; the installed program starts and shows its face; the silent uninstall takes it all away.
+class Installer : public WineProgram {
+protected:
+    const std::string folder = "Program Files/Zifferon";
+    const std::string uninstallKey = "HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Zifferon";
+
+    void TearDown() override {
+        // Whatever failed, the suite's prefix is left without the program.
+        if (fileExists(prefixPath(folder + "/Uninstall.exe"))) {
+            runTool({"wine", "C:\\Program Files\\Zifferon\\Uninstall.exe", "/S"}, TOOL_WAIT);
+            waitUntilGone();
+        }
+        WineProgram::TearDown();
+    }
+
+    bool waitUntilGone() {
+        // The uninstaller runs on from a copy of itself in the temporary folder, so its end is the files'.
+        const auto end = Clock::now() + WINDOW_WAIT;
+        while (fileExists(prefixPath(folder)) && Clock::now() < end) std::this_thread::sleep_for(milliseconds(100));
+        return !fileExists(prefixPath(folder));
+    }
+
+    std::string uninstallEntry() {
+        const ToolResult query = runTool({"wine", "reg", "query", uninstallKey}, TOOL_WAIT);
+        return query.exitCode == 0 ? query.output : "";
+    }
+};
+
+// The portable archive holds the same files as the installer, in one folder, less the uninstaller.
+TEST(PortableArchive, HoldsBothProgramsTheReadmeAndTheLicence) {
+    ASSERT_TRUE(fileExists(ARCHIVE)) << ARCHIVE << " is missing: run cpack in the windows build (tools/run-tests does)";
+    const ToolResult listing = runTool({CMAKE_COMMAND, "-E", "tar", "tf", ARCHIVE}, TOOL_WAIT);
+    ASSERT_EQ(listing.exitCode, 0);
+    std::vector<std::string> names;
+    std::istringstream lines(listing.output);
+    for (std::string line; std::getline(lines, line);) names.push_back(line);
+    std::sort(names.begin(), names.end());
+    const std::string folder = "zifferon-" + std::string(PROJECT_VERSION) + "-win64/";
+    EXPECT_EQ(names, (std::vector<std::string>{folder + "LICENSE", folder + "README.md", folder + "zifferon-keys.exe",
+                                               folder + "zifferon.exe"}));
+}
+
+TEST_F(Installer, InstallsStartsAndUninstallsSilently) {
+    ASSERT_TRUE(fileExists(INSTALLER)) << INSTALLER
+                                       << " is missing: run cpack in the windows build (tools/run-tests does)";
+    ASSERT_FALSE(fileExists(prefixPath(folder))) << "installed already before the test";
+    ASSERT_EQ(runTool({"wine", INSTALLER, "/S"}, TOOL_WAIT).exitCode, 0);
+
+    for (const char* file : {"zifferon.exe", "zifferon-keys.exe", "LICENSE", "README.md", "Uninstall.exe"}) {
+        EXPECT_TRUE(fileExists(prefixPath(folder + "/" + file))) << file << " was not installed";
+    }
+    EXPECT_EQ(readFile(prefixPath(folder + "/LICENSE")), readFile(LICENSE_FILE));
+    const std::string shortcut =
+        readFile(prefixPath("ProgramData/Microsoft/Windows/Start Menu/Programs/Zifferon/Zifferon.lnk"));
+    EXPECT_NE(shortcut.find("zifferon.exe"), std::string::npos) << "no Start-menu shortcut to zifferon.exe";
+
+    const std::map<std::string, std::string> entry = [&] {
+        std::map<std::string, std::string> values;
+        std::istringstream lines(uninstallEntry());
+        for (std::string line; std::getline(lines, line);) {
+            if (!line.empty() && line.back() == '\r') line.pop_back();
+            std::istringstream words(line);
+            std::string name, type;
+            if (words >> name >> type && type.rfind("REG_", 0) == 0) {
+                std::string value;
+                std::getline(words >> std::ws, value);
+                values[name] = value;
+            }
+        }
+        return values;
+    }();
+    ASSERT_FALSE(entry.empty()) << "no entry under " << uninstallKey;
+    EXPECT_EQ(entry.at("DisplayName"), "Zifferon");
+    EXPECT_EQ(entry.at("DisplayVersion"), PROJECT_VERSION);
+    EXPECT_EQ(entry.at("UninstallString"), "\"C:\\Program Files\\Zifferon\\Uninstall.exe\"");
+
+    Program& program = start({"wine", "C:\\Program Files\\Zifferon\\zifferon.exe"});
+    const Window window = windowOf(program);
+    ASSERT_NE(window, None);
+    EXPECT_EQ(differenceWhenShown(window, reference::face()), "");
+    closeWithAltF4(program, window);
+
+    ASSERT_EQ(runTool({"wine", "C:\\Program Files\\Zifferon\\Uninstall.exe", "/S"}, TOOL_WAIT).exitCode, 0);
+    EXPECT_TRUE(waitUntilGone()) << "files are left in Program Files";
+    EXPECT_FALSE(fileExists(prefixPath("ProgramData/Microsoft/Windows/Start Menu/Programs/Zifferon")))
+        << "the Start-menu folder is left";
+    EXPECT_EQ(uninstallEntry(), "") << "the Add/Remove Programs entry is left";
+}
+
+// The face the Linux zifferon-keys says these keys leave on the display: its 32 lamps, or its line.
+reference::Picture expectedFace(const std::string& keys) {
+    const ToolResult run = runTool({LINUX_KEYS, keys}, TOOL_WAIT);
+    std::string shown = run.output.substr(0, run.output.find('\n'));
+    if (shown.size() == 32 && shown.find_first_not_of("01") == std::string::npos) {
+        return reference::withLamps(static_cast<std::uint32_t>(std::stoul(shown, nullptr, 2)));
+    }
+    return reference::withLine(std::string(15 - std::min<std::size_t>(shown.size(), 15), ' ') + shown);
+}
+
+// A press in the middle of the face key in grid row r, column c, at the face scale.
+struct Press {
+    int row, column, button;
+};
+
+struct FaceCase {
+    const char* name;
+    std::string typed;           // typed first
+    std::vector<Press> presses;  // then clicked
+    std::string keys;            // the same keys for zifferon-keys, to work out the expected face
+};
+
+void PrintTo(const FaceCase& row, std::ostream* out) { *out << row.name; }
+
+const FaceCase FACE_CASES[] = {
+    {"atStart", "", {}, ""},
+    {"typedGroupedDecimal", "1234.5678", {}, "1234.5678"},
+    {"typedHexProduct", "Hff*2=", {}, "Hff*2="},
+    {"typedLampsHighAndLowBit", "H80000001B", {}, "H80000001B"},
+    {"typedNegativeError", "_1/0=", {}, "_1/0="},
+    // 7 + 8 = with the left button, then x 9 = with the right one.
+    {"clickedBothButtons",
+     "",
+     {{5, 1, 1}, {6, 4, 1}, {5, 2, 1}, {7, 4, 1}, {4, 4, 3}, {5, 3, 3}, {8, 4, 3}},
+     "7+8=*9="},
+    {"clickedBinaryInvert", "5", {{1, 3, 1}, {4, 0, 1}}, "5B~"},
+};
+
+// The window at a desktop dpi: the whole client area is the face times the scale, pixel for pixel, for
+// typed and clicked keys; presses land on the key under the pointer whatever the scale.
+class FaceAtDpi : public WineProgram, public ::testing::WithParamInterface<FaceCase> {
+protected:
+    std::optional<std::string> savedDpi;  // the prefix's own LogPixels, put back afterwards
+    bool changedDpi = false;
+
+    void setDesktopDpi(int dpi) {
+        const ToolResult query =
+            runTool({"wine", "reg", "query", "HKCU\\Control Panel\\Desktop", "/v", "LogPixels"}, TOOL_WAIT);
+        const auto at = query.output.find("REG_DWORD");
+        if (query.exitCode == 0 && at != std::string::npos) {
+            std::istringstream value(query.output.substr(at + 9));
+            std::string saved;
+            value >> saved;
+            savedDpi = saved;
+        }
+        changedDpi = true;
+        ASSERT_EQ(runTool({"wine", "reg", "add", "HKCU\\Control Panel\\Desktop", "/v", "LogPixels", "/t", "REG_DWORD",
+                           "/d", std::to_string(dpi), "/f"},
+                          TOOL_WAIT)
+                      .exitCode,
+                  0);
+    }
+
+    void TearDown() override {
+        WineProgram::TearDown();  // the programs end before the setting goes back
+        if (!changedDpi) return;
+        if (savedDpi) {
+            runTool({"wine", "reg", "add", "HKCU\\Control Panel\\Desktop", "/v", "LogPixels", "/t", "REG_DWORD", "/d",
+                     std::to_string(std::stoul(*savedDpi, nullptr, 0)), "/f"},
+                    TOOL_WAIT);
+        } else {
+            runTool({"wine", "reg", "delete", "HKCU\\Control Panel\\Desktop", "/v", "LogPixels", "/f"}, TOOL_WAIT);
+        }
+    }
+
+    void showsFaceFor(const FaceCase& row, int scale) {
+        Program& program = start({"wine", WINDOWS_PROGRAM});
+        const Window window = windowOf(program);
+        ASSERT_NE(window, None);
+        int width = 0, height = 0;
+        x->size(window, width, height);
+        EXPECT_EQ(width, FACE_WIDTH * scale);
+        EXPECT_EQ(height, FACE_HEIGHT * scale);
+        runXdotool({"windowactivate", "--sync", std::to_string(window)});
+        if (!row.typed.empty()) runXdotool({"type", "--delay", "15", "--", row.typed});
+        for (const Press& press : row.presses) {
+            runXdotool({"mousemove", "--window", std::to_string(window),
+                        std::to_string((24 * press.column + 14) * scale), std::to_string((16 * press.row + 9) * scale),
+                        "click", std::to_string(press.button)});
+        }
+        EXPECT_EQ(differenceWhenShown(window, reference::scaled(expectedFace(row.keys), scale)), "");
+        closeWithAltF4(program, window);
+    }
+};
+
+TEST_P(FaceAtDpi, At96DpiOnce) { showsFaceFor(GetParam(), 1); }
+
+TEST_P(FaceAtDpi, At192DpiTwice) {
+    setDesktopDpi(192);
+    if (HasFatalFailure()) return;
+    showsFaceFor(GetParam(), 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, FaceAtDpi, ::testing::ValuesIn(FACE_CASES),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// At 192 dpi, from inside: Windows gives the dpi-aware window 192, the window takes scale 2 and an outer size
+// whose client area is the doubled face, centred on that outer size.
+TEST_F(FaceAtDpi, At192DpiWindowsSaysSoFromInside) {
+    setDesktopDpi(192);
+    if (HasFatalFailure()) return;
+    const ToolResult run = runTool({"wine", WINDOW_PROBE}, TOOL_WAIT);
+    ASSERT_EQ(run.exitCode, 0);
+    std::map<std::string, std::string> facts = factsOf(run.output);
+    EXPECT_EQ(facts["dpi.window"], "192") << "not dpi-aware: the manifest did not reach Windows";
+    EXPECT_EQ(facts["dpi.scale"], "2");
+    EXPECT_EQ(facts["client.width"], "250");
+    EXPECT_EQ(facts["client.height"], "294");
+    const auto number = [&](const char* name) { return std::stol(facts.at(name)); };
+    EXPECT_EQ(number("window.left"), (number("metric.screenWidth") - number("window.width")) / 2);
+    EXPECT_EQ(number("window.top"), (number("metric.screenHeight") - number("window.height")) / 2);
+}
+
+// 120 dpi still gives scale 1, with the thicker frame of 120 dpi: the face, and wherever the client area is
+// larger than the face, the face's background colour; no white from the window class.
+TEST_F(FaceAtDpi, At120DpiFaceOnceAndNoWhiteStrip) {
+    setDesktopDpi(120);
+    if (HasFatalFailure()) return;
+    Program& program = start({"wine", WINDOWS_PROGRAM});
+    const Window window = windowOf(program);
+    ASSERT_NE(window, None);
+    const reference::Picture face = reference::face();
+    std::string difference;
+    const auto end = Clock::now() + SHOW_WAIT;
+    do {
+        const Picture shot = x->capture(window);
+        difference = "";
+        if (shot.width < FACE_WIDTH || shot.height < FACE_HEIGHT) {
+            difference = "the client area is " + std::to_string(shot.width) + "x" + std::to_string(shot.height);
+        }
+        for (int y = 0; y < shot.height && difference.empty(); ++y) {
+            for (int xx = 0; xx < shot.width && difference.empty(); ++xx) {
+                const bool onFace = xx < FACE_WIDTH && y < FACE_HEIGHT;
+                const std::uint32_t expected = onFace ? face.at(xx, y) : face.at(0, 0);
+                if (shot.at(xx, y) != expected) {
+                    std::ostringstream out;
+                    out << "(" << xx << ", " << y << ") is " << std::hex << shot.at(xx, y) << ", expected " << expected;
+                    difference = out.str();
+                }
+            }
+        }
+        if (!difference.empty()) std::this_thread::sleep_for(milliseconds(50));
+    } while (!difference.empty() && Clock::now() < end);
+    EXPECT_EQ(difference, "");
+    closeWithAltF4(program, window);
+}
+
+// The size holds against another program: SetWindowPos and MoveWindow may move it but not resize it, the
+// Size command and its arrow keys change nothing, nor does the Maximize command; an X client's resize
+// request does not get through either. Minimise and restore still work, and the face comes back whole.
+TEST_F(WineProgram, SizeHoldsAgainstOtherProgramsAndTheWindowManager) {
+    Program& program = start({"wine", WINDOWS_PROGRAM});
+    const Window window = windowOf(program);
+    ASSERT_NE(window, None);
+    std::map<std::string, std::string> facts = probe({"poke"});
+    ASSERT_EQ(facts["found"], "1");
+    const auto sizes = [&](const std::string& after) {
+        std::istringstream line(facts["sizes." + after]);
+        std::vector<long> numbers(6, -1);
+        for (long& number : numbers) line >> number;
+        return numbers;  // left, top, outer width and height, client width and height
+    };
+    const std::vector<long> first = sizes("atStart");
+    EXPECT_EQ(first[4], FACE_WIDTH);
+    EXPECT_EQ(first[5], FACE_HEIGHT);
+    const std::vector<long> moved10 = {10, 20, first[2], first[3], FACE_WIDTH, FACE_HEIGHT};
+    const struct {
+        const char* after;
+        std::vector<long> expected;
+    } rows[] = {
+        {"setWindowPosSize", first},   {"moveWindow", {30, 40, first[2], first[3], FACE_WIDTH, FACE_HEIGHT}},
+        {"setWindowPosMove", moved10}, {"size", moved10},
+        {"maximize", moved10},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.after);
+        EXPECT_EQ(sizes(row.after), row.expected);
+        EXPECT_EQ(facts[std::string("zoomed.") + row.after], "0");
+    }
+    const std::vector<long> maximized = sizes("showMaximized");
+    EXPECT_EQ(std::vector<long>(maximized.begin() + 2, maximized.end()),
+              std::vector<long>(first.begin() + 2, first.end()))
+        << "ShowWindow(SW_MAXIMIZE) changed the size";
+
+    runXdotool({"windowsize", std::to_string(window), "300", "300"});
+    runXdotool({"windowminimize", "--sync", std::to_string(window)});
+    runXdotool({"windowactivate", "--sync", std::to_string(window)});
+    EXPECT_EQ(differenceWhenShown(window, reference::face()), "") << "after a resize request, minimise and restore";
+    closeWithAltF4(program, window);
+}
+
+}  // namespace
