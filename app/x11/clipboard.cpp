@@ -36,8 +36,22 @@ Window owner = None;
 std::array<Atom, ATOM_COUNT> atoms{};
 std::array<char, MAX_COPY_LENGTH + 1> text{};
 int textLength = 0;
-bool owned = false;
-Time ownedSince = CurrentTime;
+// Every copy owns both selections with the same text and targets: CLIPBOARD for Ctrl+V and PRIMARY for a
+// middle click, in a terminal too. Each is lost on its own when another program takes it.
+struct Selection {
+    Atom name = None;
+    bool owned = false;
+    Time ownedSince = CurrentTime;
+};
+std::array<Selection, 2> selections{};
+Selection& clipboard = selections[0];
+
+Selection* selectionNamed(Atom name) {
+    for (Selection& selection : selections) {
+        if (selection.name == name) return &selection;
+    }
+    return nullptr;
+}
 
 // Server time is 32 bits of milliseconds that wrap about every 49.7 days; a time is at or after another
 // when it lies in the half of the circle that follows it.
@@ -63,7 +77,7 @@ void setProperty(Window requestor, Atom property, Atom type, int format, const v
 
 // Writes target's conversion into property of requestor; false for a target not served. MULTIPLE is not
 // served inside a MULTIPLE.
-bool convert(Window requestor, Atom target, Atom property) {
+bool convert(Window requestor, Atom target, Atom property, Time ownedSince) {
     if (property == None) return false;
     if (target == atoms[TARGETS]) {
         // Exactly the targets convert serves, MULTIPLE included.
@@ -96,7 +110,7 @@ bool convert(Window requestor, Atom target, Atom property) {
 // MULTIPLE: property on the requestor holds (target, property) pairs; each is converted, and a pair that
 // cannot be is marked by None in place of its target. Without a readable list the request is refused; a
 // list of any 32-bit type is read, since requestors differ on ATOM_PAIR and ATOM.
-bool convertMultiple(Window requestor, Atom property) {
+bool convertMultiple(Window requestor, Atom property, Time ownedSince) {
     if (property == None) return false;
     Atom type = None;
     int format = 0;
@@ -110,25 +124,26 @@ bool convertMultiple(Window requestor, Atom property) {
     if (data) XFree(data);
     if (!readable) return false;
     for (unsigned long i = 0; i < count; i += 2) {
-        if (!convert(requestor, pairs[i], pairs[i + 1])) pairs[i] = None;
+        if (!convert(requestor, pairs[i], pairs[i + 1], ownedSince)) pairs[i] = None;
     }
     setProperty(requestor, property, type, 32, pairs.data(), static_cast<int>(count));
     return true;
 }
 
 // Answers one conversion request and notifies the requestor; a refused request is answered with property
-// None, as ICCCM asks. Requests dated before the clipboard became ours are refused.
+// None, as ICCCM asks. Requests dated before the selection became ours are refused.
 void answerRequest(const XSelectionRequestEvent& request) {
     bool answered = false;
     Atom property = request.property;
-    if (owned && request.selection == atoms[CLIPBOARD] &&
-        (request.time == CurrentTime || atOrAfter(request.time, ownedSince))) {
+    const Selection* selection = selectionNamed(request.selection);
+    if (selection && selection->owned &&
+        (request.time == CurrentTime || atOrAfter(request.time, selection->ownedSince))) {
         if (request.target == atoms[MULTIPLE]) {
-            answered = convertMultiple(request.requestor, property);
+            answered = convertMultiple(request.requestor, property, selection->ownedSince);
         } else {
             // Obsolete requestors name no property: the target's name serves as the property.
             if (property == None) property = request.target;
-            answered = convert(request.requestor, request.target, property);
+            answered = convert(request.requestor, request.target, property, selection->ownedSince);
         }
     }
     XEvent notify{};
@@ -148,6 +163,8 @@ void initClipboard(Display* d, Window window) {
     display = d;
     owner = window;
     XInternAtoms(display, const_cast<char**>(ATOM_NAMES), ATOM_COUNT, False, atoms.data());
+    selections[0].name = atoms[CLIPBOARD];
+    selections[1].name = XA_PRIMARY;
     XWindowAttributes attributes;
     if (XGetWindowAttributes(display, owner, &attributes) && !(attributes.your_event_mask & PropertyChangeMask)) {
         XSelectInput(display, owner, attributes.your_event_mask | PropertyChangeMask);
@@ -156,24 +173,27 @@ void initClipboard(Display* d, Window window) {
 
 void ownClipboard(const char* copied, std::size_t length, Time time) {
     const int newLength = static_cast<int>(std::min(length, MAX_COPY_LENGTH));
-    // Copying what the clipboard already holds from us changes nothing, so the server is not asked. If
-    // another program took the clipboard a moment ago and its SelectionClear is still queued, that copy
-    // keeps it: the press and the other program's copy came too close together to order.
-    if (owned && newLength == textLength && std::equal(copied, copied + newLength, text.data())) return;
+    // Copying what both selections already hold from us changes nothing, so the server is not asked. If
+    // another program took one a moment ago and its SelectionClear is still queued, that program keeps
+    // it: the press and the other program's copy came too close together to order.
+    const bool sameText = newLength == textLength && std::equal(copied, copied + newLength, text.data());
+    if (sameText && selections[0].owned && selections[1].owned) return;
     text.fill('\0');
     std::copy_n(copied, newLength, text.begin());
     textLength = newLength;
     if (time == CurrentTime) time = serverTime();  // ICCCM: never own from CurrentTime
-    XSetSelectionOwner(display, atoms[CLIPBOARD], owner, time);
-    if (owned) {
-        // Still ours: the new text is served from the new press on, without waiting for the server. Had
-        // another program taken the clipboard meanwhile, its SelectionClear is on its way.
-        if (atOrAfter(time, ownedSince)) ownedSince = time;
-        return;
+    for (Selection& selection : selections) {
+        XSetSelectionOwner(display, selection.name, owner, time);
+        if (selection.owned) {
+            // Still ours: the new text is served from the new press on, without waiting for the server.
+            // Had another program taken the selection meanwhile, its SelectionClear is on its way.
+            if (atOrAfter(time, selection.ownedSince)) selection.ownedSince = time;
+            continue;
+        }
+        // Taking it over: a copy that lost the race against a later owner leaves it to that owner.
+        selection.owned = XGetSelectionOwner(display, selection.name) == owner;
+        selection.ownedSince = time;
     }
-    // Taking the clipboard over: a copy that lost the race against a later owner leaves it to that owner.
-    owned = XGetSelectionOwner(display, atoms[CLIPBOARD]) == owner;
-    ownedSince = time;
 }
 
 bool handleClipboardEvent(const XEvent& event) {
@@ -181,11 +201,12 @@ bool handleClipboardEvent(const XEvent& event) {
     case SelectionRequest: answerRequest(event.xselectionrequest); return true;
     case SelectionClear: {
         // Any client can send a SelectionClear; only the server's own counts, and only if the server no
-        // longer names us the owner (we may have taken the clipboard back before this one was read).
+        // longer names us the owner (we may have taken the selection back before this one was read).
         const XSelectionClearEvent& clear = event.xselectionclear;
-        if (owned && !clear.send_event && clear.selection == atoms[CLIPBOARD] && clear.window == owner &&
-            XGetSelectionOwner(display, atoms[CLIPBOARD]) != owner) {
-            owned = false;
+        Selection* selection = selectionNamed(clear.selection);
+        if (selection && selection->owned && !clear.send_event && clear.window == owner &&
+            XGetSelectionOwner(display, clear.selection) != owner) {
+            selection->owned = false;
         }
         return true;
     }
@@ -247,7 +268,7 @@ void handOverClipboard() {
     setAlarm(std::chrono::duration_cast<std::chrono::milliseconds>(HAND_OVER_LIMIT).count() + ALARM_GRACE_MS);
     const auto deadline = std::chrono::steady_clock::now() + HAND_OVER_LIMIT;
 
-    if (owned && XGetSelectionOwner(display, atoms[CLIPBOARD_MANAGER]) != None) {
+    if (clipboard.owned && XGetSelectionOwner(display, atoms[CLIPBOARD_MANAGER]) != None) {
         // The targets the manager is to save; writing them also yields the server time the save is asked at.
         const Atom saved[] = {atoms[UTF8_STRING], XA_STRING, atoms[TEXT], atoms[TEXT_PLAIN]};
         setProperty(owner, atoms[HANDOVER_TARGETS], XA_ATOM, 32, saved, static_cast<int>(std::size(saved)));

@@ -1,8 +1,9 @@
-// The X11 clipboard: owns the CLIPBOARD selection with the copied text from the press that asked for the
-// copy, answers other programs' requests for it (the text as UTF8_STRING, STRING, TEXT and text/plain, and
-// TARGETS, TIMESTAMP, MULTIPLE and SAVE_TARGETS as ICCCM asks of an owner), lets go only when the server
-// says another program owns it, and at the end hands the text to a running clipboard manager within about a
-// second. It does not decide what is copied (copyToClipboard does) and has no INCR: texts are 32 bytes at most.
+// The X11 clipboard: owns the CLIPBOARD and PRIMARY selections with the copied text from the press that
+// asked for the copy, answers other programs' requests for them (the text as UTF8_STRING, STRING, TEXT and
+// text/plain, and TARGETS, TIMESTAMP, MULTIPLE and SAVE_TARGETS as ICCCM asks of an owner), lets go of each
+// only when the server says another program owns it, and at the end hands the CLIPBOARD text to a running
+// clipboard manager within about a second. It does not decide what is copied (copyToClipboard does) and
+// has no INCR: texts are 32 bytes at most.
 #pragma once
 
 #include <X11/Xlib.h>
@@ -15,9 +16,9 @@ namespace zifferon {
 // events are selected if they were not, since they are the clipboard's source of server timestamps.
 void initClipboard(Display* display, Window window);
 
-// Makes text (length characters, at most 32) the clipboard's contents, owned from time on: the time of the
-// key or button press that asked for the copy. Asks the server nothing when the clipboard is still ours
-// with this very text, and waits for its answer only when taking the clipboard over from another program.
+// Makes text (length characters, at most 32) the contents of both selections, owned from time on: the time
+// of the key or button press that asked for the copy. Asks the server nothing when both are still ours
+// with this very text, and waits for its answer only when taking one over from another program.
 void ownClipboard(const char* text, std::size_t length, Time time);
 
 // SelectionRequest and SelectionClear; returns false for any other event.

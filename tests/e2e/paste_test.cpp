@@ -258,18 +258,45 @@ TEST_F(PasteTest, CtrlCAndCtrlInsertCopyTheLiteral) {
     startCalculator();
     type("1234567.5");
     key("ctrl+c");
-    expectSelection("clipboard", "UTF8_STRING", "1234567.5");
-    expectSelection("clipboard", "STRING", "1234567.5");
+    for (const char* selection : {"clipboard", "primary"}) {
+        expectSelection(selection, "UTF8_STRING", "1234567.5");
+        expectSelection(selection, "STRING", "1234567.5");
+    }
     key("Escape");
     type("Hdeadbeef");
     key("ctrl+Insert");
     expectSelection("clipboard", "UTF8_STRING", "0xDEADBEEF");
-    // P and a click on the display still copy what the display shows.
+    expectSelection("primary", "UTF8_STRING", "0xDEADBEEF");
+    // P and a click on the display still copy what the display shows, to both selections.
     key("p");
     expectSelection("clipboard", "UTF8_STRING", "0xDEAD,BEEF");
+    expectSelection("primary", "UTF8_STRING", "0xDEAD,BEEF");
     type("D");
     click(50, 8, 1);
     expectSelection("clipboard", "UTF8_STRING", "3,735,928,559");
+    expectSelection("primary", "STRING", "3,735,928,559");
+    expectBells(0);
+}
+
+TEST_F(PasteTest, PrimaryTakenByAnotherProgramIsTakenBackByTheNextCopy) {
+    startCalculator();
+    type("1234567.5");
+    key("ctrl+c");
+    expectSelection("primary", "UTF8_STRING", "1234567.5");
+    offer("primary", "selected elsewhere");
+    expectSelection("clipboard", "UTF8_STRING", "1234567.5");  // the clipboard stays the program's
+    key("ctrl+c");  // the same text: PRIMARY alone was lost, and is owned again
+    expectSelection("primary", "UTF8_STRING", "1234567.5");
+    const std::string targets = selectionText("primary", "TARGETS");
+    for (const char* target : {"UTF8_STRING", "STRING", "TARGETS", "TIMESTAMP", "MULTIPLE"}) {
+        EXPECT_NE(targets.find(target), std::string::npos) << target << " missing from " << targets;
+    }
+    // The middle button pastes the program's own PRIMARY, answered by its own loop: 2,469,135 becomes
+    // the pasted 1,234,567.5.
+    type("*2=");
+    expectLine("2,469,135");
+    click(60, 100, 2);
+    expectLine("1,234,567.5");
     expectBells(0);
 }
 
