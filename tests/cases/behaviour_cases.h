@@ -1,8 +1,9 @@
 // The one list of behaviour cases every level runs: in-process through the shell, through the zifferon-keys
 // program, in the X11 window and in the Windows window under Wine. A case is what a person does (typed
-// characters, presses of a pointer button on a face key) and what they then see and get: the display line
-// or the lamps, the clipboard text after the case's copies, and the bells rung. A case added here reaches
-// every level; a wrong expected value fails at every level.
+// characters, presses of a pointer button on a face key, a paste of a text from the clipboard, the copy as a
+// literal) and what they then see and get: the display line or the lamps, the clipboard text after the
+// case's copies, and the bells rung. A case added here reaches every level; a wrong expected value fails at
+// every level. zifferon-keys, one byte one key, has no paste and no literal copy and leaves those cases out.
 #pragma once
 
 #include <cstdint>
@@ -14,9 +15,10 @@
 namespace zifferon::cases {
 
 struct Action {
-    enum Kind { TYPE, PRESS, SETTLE } kind;
-    std::string characters;  // TYPE: each byte one key code (\b, \r and \x1b included)
+    enum Kind { TYPE, PRESS, SETTLE, PASTE, COPY_LITERAL } kind;
+    std::string characters;  // TYPE: each byte one key code (\b, \r and \x1b included); PASTE: the text
     int row = 0, column = 0, button = 1;  // PRESS: the face key in keypad row and column, button 1 or 3
+                                          // PASTE, COPY_LITERAL: 1 with the Insert key
 };
 
 inline Action typed(std::string characters) { return {Action::TYPE, std::move(characters), 0, 0, 0}; }
@@ -24,6 +26,13 @@ inline Action press(int row, int column, int button = 1) { return {Action::PRESS
 // What was done so far is on the screen before the next action: the lamps write their digits for a copy
 // only when they are painted. The levels without a window paint after every key, so for them it is nothing.
 inline Action settle() { return {Action::SETTLE, "", 0, 0, 0}; }
+// The clipboard holds text, then Ctrl+V pastes it (Shift+Insert with shiftInsert); a window shows the paste
+// before the next action.
+inline Action pasted(std::string text, bool shiftInsert = false) {
+    return {Action::PASTE, std::move(text), 0, 0, shiftInsert ? 1 : 0};
+}
+// Ctrl+C (Ctrl+Insert with ctrlInsert): the display without its grouping commas.
+inline Action copiedLiteral(bool ctrlInsert = false) { return {Action::COPY_LITERAL, "", 0, 0, ctrlInsert ? 1 : 0}; }
 
 struct Shown {
     std::string line;                  // the 15 display characters, when the lamps are off
@@ -95,6 +104,23 @@ inline const std::vector<BehaviourCase>& behaviourCases() {
         {"bellThreeBinaryTwos", {typed("B222")}, lamps(0), std::nullopt, 3},
         {"bellPressedHexDigitInDecimal", {press(4, 1), press(4, 1, 3)}, line("               "), std::nullopt, 2},
         {"unknownCodesSilent", {typed("gq#12+3=")}, line("             15")},
+        // A paste types one number in the current base, all of it or nothing with one bell.
+        {"pasteHexWithGroupingComma", {typed("H"), pasted("0xDEAD,BEEF")}, line("    0xDEAD,BEEF")},
+        {"pasteNegativeDecimalWithGrouping", {pasted("-1,234.5"), typed("+1=")}, line("       -1,233.5")},
+        {"pastePrefixedHexInDecimal", {pasted("0x10")}, line("             16")},
+        // 5 + (a terminal's line 3, by Shift+Insert) = gives 8: the paste replaced the 9 typed.
+        {"pasteLineReplacesTheEntry", {typed("5+9"), pasted("3\n", true), typed("=")}, line("              8")},
+        {"pasteExponentRefused", {typed("7"), pasted("1e5"), typed("8")}, line("             78"), std::nullopt,
+         1},
+        {"pasteSeveralNumbersRefused", {typed("7"), pasted("12 34 56 x"), typed("8")}, line("             78"),
+         std::nullopt, 1},
+        {"pasteBinaryDigitTooLargeRefused", {typed("B1"), pasted("0b102")}, lamps(1), std::nullopt, 1},
+        {"copyLiteralDecimal", {typed("1234567.5"), copiedLiteral()}, line("    1,234,567.5"), "1234567.5"},
+        {"copyLiteralHexThenTheCopyKey", {typed("Hdeadbeef"), copiedLiteral(), typed("P")}, line("    0xDEAD,BEEF"),
+         "0xDEAD,BEEF"},
+        {"copyLiteralNegativeHex", {typed("H12345678_"), copiedLiteral(true)}, line("   -0x1234,5678"), "-0x12345678"},
+        {"copyLiteralLamps", {typed("H80000003B"), settle(), copiedLiteral()}, lamps(0x80000003),
+         "10000000000000000000000000000011"},
     };
     return cases;
 }

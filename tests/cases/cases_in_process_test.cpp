@@ -1,6 +1,6 @@
-// The behaviour cases in-process through the shell as a backend sees it (shell.h): typed codes and presses
-// at the face keys' middles, a paint after each key that marked the window for one, and the painted face
-// compared with the expected one.
+// The behaviour cases in-process through the shell as a backend sees it (shell.h): typed codes, presses
+// at the face keys' middles, pasted texts and literal copies, a paint after each that marked the window
+// for one, and the painted face compared with the expected one.
 #include <gtest/gtest.h>
 
 #include "behaviour_cases.h"
@@ -38,6 +38,10 @@ TEST_P(BehaviourInProcess, ShowsCopiesAndRings) {
                         static_cast<std::int16_t>(cases::keyY(action.row)));
             });
         }
+        if (action.kind == Action::PASTE) {
+            keyAndPaint([&] { pasteText(action.characters.data(), action.characters.size()); });
+        }
+        if (action.kind == Action::COPY_LITERAL) keyAndPaint([] { copyLiteral(); });
     }
     const reference::Picture expected =
         row.shown.lamps ? reference::withLamps(*row.shown.lamps) : reference::withLine(row.shown.line);

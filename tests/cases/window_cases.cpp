@@ -55,7 +55,25 @@ const char* keyName(char control) {
     }
 }
 
-void act(const WindowUnderTest& under, const std::vector<Action>& actions) {
+// A program of the tests' holding text on the clipboard until it is ended; -1 when it could not start.
+pid_t holdClipboard(XClient& x, const std::string& text) {
+    int in[2];
+    if (pipe2(in, O_CLOEXEC) != 0) return -1;
+    Environment environment;
+    environment.set = {"DISPLAY=" + std::string(DisplayString(x.raw()))};
+    const pid_t pid = spawn({"xclip", "-quiet", "-selection", "clipboard", "-i"}, environment, onPipes(in[0], -1, -1));
+    close(in[0]);
+    if (write(in[1], text.data(), text.size()) != static_cast<ssize_t>(text.size())) {
+        // xclip has gone; the wait below says so
+    }
+    close(in[1]);
+    const bool held = waitUntil([&] { return x.clipboard() == std::optional<std::string>(text); }, SHOW_WAIT);
+    EXPECT_TRUE(held) << "cannot put " << text << " on the clipboard";
+    return pid;
+}
+
+// Plays the actions; the programs that hold a pasted text go into holders, for the caller to end.
+void act(const WindowUnderTest& under, const std::vector<Action>& actions, std::vector<pid_t>& holders) {
     under.x.activate(under.window);
     for (const Action& action : actions) {
         switch (action.kind) {
@@ -82,35 +100,25 @@ void act(const WindowUnderTest& under, const std::vector<Action>& actions) {
                                       keyY(action.row) * under.scale + under.scale / 2, action.button));
             break;
         case Action::SETTLE: settle(under.x, under.window); break;
+        case Action::PASTE:
+            holders.push_back(holdClipboard(under.x, action.characters));
+            ASSERT_TRUE(under.x.key(action.button ? "shift+Insert" : "ctrl+v"));
+            settle(under.x, under.window);  // the paste's answer may come after the key's
+            break;
+        case Action::COPY_LITERAL: ASSERT_TRUE(under.x.key(action.button ? "ctrl+Insert" : "ctrl+c")); break;
         }
     }
-}
-
-// A program of the tests' holding "stale" on the clipboard, so that only a copy made by the window passes.
-pid_t holdStaleClipboard(XClient& x, const std::string& display) {
-    int in[2];
-    if (pipe2(in, O_CLOEXEC) != 0) return -1;
-    Environment environment;
-    environment.set = {"DISPLAY=" + display};
-    const pid_t pid = spawn({"xclip", "-quiet", "-selection", "clipboard", "-i"}, environment, onPipes(in[0], -1, -1));
-    close(in[0]);
-    if (write(in[1], "stale", 5) != 5) {
-        // xclip has gone; the wait below says so
-    }
-    close(in[1]);
-    const bool held = waitUntil([&] { return x.clipboard() == std::optional<std::string>("stale"); }, SHOW_WAIT);
-    EXPECT_TRUE(held) << "cannot put the stale text on the clipboard";
-    return pid;
 }
 
 }  // namespace
 
 void playAndCheck(const WindowUnderTest& under, const BehaviourCase& row) {
     XClient& x = under.x;
-    pid_t stale = -1;
-    if (row.clipboard) stale = holdStaleClipboard(x, DisplayString(x.raw()));
+    // "stale" on the clipboard first, so that only a copy made by the window passes.
+    std::vector<pid_t> holders;
+    if (row.clipboard) holders.push_back(holdClipboard(x, "stale"));
     const int bellsBefore = x.bells();
-    act(under, row.actions);
+    act(under, row.actions, holders);
 
     int width = 0, height = 0;
     x.size(under.window, width, height);
@@ -132,8 +140,8 @@ void playAndCheck(const WindowUnderTest& under, const BehaviourCase& row) {
             waitUntil([&] { return (text = x.clipboard(target)) == row.clipboard; }, SHOW_WAIT);
             EXPECT_EQ(text.value_or("(no text)"), *row.clipboard) << "the clipboard as " << target;
         }
-        terminate(stale);
     }
+    for (pid_t holder : holders) terminate(holder);
 
     waitUntil([&] { return x.bells() - bellsBefore >= row.bells; }, SHOW_WAIT);
     std::this_thread::sleep_for(QUIET_TIME);

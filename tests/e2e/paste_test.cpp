@@ -1,7 +1,9 @@
-// Paste and the literal copy in a real X server with openbox: xclip (or the tests' own selection owner)
-// holds a text, xdotool presses Ctrl+V, Shift+Insert or the middle button, and the window's pixels, the
-// bells and what xclip reads back afterwards show what the program did. The layouts' dead keys are typed
-// through the server's own German and French keymaps.
+// Paste and the literal copy in a real X server with openbox, as far as they are X's own: the middle button
+// and PRIMARY, owners that answer with STRING only, with INCR, with too long a text or never, both
+// selections after a copy, and the dead keys of the server's German, French and Portuguese keymaps. xclip
+// (or the tests' own selection owner) holds a text, xdotool presses the keys, and the window's pixels, the
+// bells and what xclip reads back show what the program did. What a paste reads out of a text, and the
+// literal copy, are behaviour cases (tests/cases) that run here too.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -149,49 +151,6 @@ protected:
     std::vector<Child> owners;
     std::string window;
 };
-
-struct PasteCase {
-    const char* name;
-    const char* before;   // typed before the paste
-    const char* text;     // on the clipboard
-    const char* shown;    // the display line afterwards; nullptr: refused, the 7 typed before stays
-    const char* after;    // typed after the paste
-    const char* finally;  // the display line at the end
-};
-
-void PrintTo(const PasteCase& row, std::ostream* out) { *out << row.name; }
-
-class PasteByCtrlV : public PasteTest, public ::testing::WithParamInterface<PasteCase> {};
-
-// 7 is typed first, so a refused paste that clears the entry or types part of the text shows.
-TEST_P(PasteByCtrlV, ShowsTheNumberOrRefusesWithOneBell) {
-    const PasteCase& row = GetParam();
-    startCalculator();
-    offer("clipboard", row.text);
-    type(row.before);
-    key("ctrl+v");
-    if (row.shown) {
-        expectLine(row.shown);
-        expectBells(0);
-    } else {
-        expectBells(1);
-        expectLine("7");
-    }
-    type(row.after);
-    expectLine(row.finally);
-}
-
-const PasteCase CTRL_V_CASES[] = {
-    {"hexWithGroupingComma", "H", "0xDEAD,BEEF", "0xDEAD,BEEF", "", "0xDEAD,BEEF"},
-    {"negativeDecimalWithGrouping", "7", "-1,234.5", "-1,234.5", "+1=", "-1,233.5"},
-    {"hexPrefixInDecimalTypesItsValue", "", "0x10", "16", "+1=", "17"},
-    {"lineFromATerminal", "5+", "3\n", "3", "=", "8"},
-    {"exponentRefused", "7", "1e5", nullptr, "8", "78"},
-    {"severalNumbersRefused", "7", "12 34 56 x", nullptr, "8", "78"},
-};
-
-INSTANTIATE_TEST_SUITE_P(Texts, PasteByCtrlV, ::testing::ValuesIn(CTRL_V_CASES),
-                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PasteTest, ShiftInsertPastesTheClipboardAndTheMiddleButtonPrimary) {
     startCalculator();
