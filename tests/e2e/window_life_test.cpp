@@ -265,7 +265,11 @@ TEST_F(WindowLifeTest, HugeResourceTextIsScannedNotParsed) {
     const long bigPeak = statusKilobytes(program.pid, "VmHWM");
     std::printf("resource text of %ld bytes: mapped after %lld ms; VmRSS %ld -> %ld kB, VmHWM %ld -> %ld kB\n",
                 TEXT_BYTES, static_cast<long long>(took.count()), smallResident, bigResident, smallPeak, bigPeak);
-    session->stop(program);
+    // Silent to its end: a sanitizer's report would be on standard error.
+    ASSERT_EQ(kill(program.pid, SIGTERM), 0);
+    const Finished closed = session->wait(program, DEADLINE);
+    EXPECT_EQ(closed.code, 0);
+    EXPECT_EQ(closed.err, "");
 #ifndef ZIFFERON_SANITIZED
     // A resource database built from the text costs several times the text; one scan costs nothing. The
     // text itself Xlib keeps from the connection's start.
