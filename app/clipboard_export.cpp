@@ -3,6 +3,7 @@
 #include <array>
 
 #include "calc_state.h"
+#include "shell.h"
 
 namespace zifferon {
 
@@ -11,6 +12,8 @@ namespace {
 ClipboardSink clipboardSink = nullptr;
 // The block handed to the backend: always 33 bytes, the text and zeros behind it.
 std::array<char, CLIP_SIZE> clipboardBlock{};
+
+static_assert(CLIP_SIZE == MAX_COPY_LENGTH + 1);
 
 }  // namespace
 
@@ -24,6 +27,12 @@ void copyToClipboard() {
         ++length;
     }
     if (clipboardSink) clipboardSink(clipboardBlock.data(), length);
+}
+
+void copyShownText() {
+    if (!clipboardSink) return;
+    if (calc.showBits) writeLampText();
+    copyToClipboard();
 }
 
 }  // namespace zifferon

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine.h"
+#include "shell.h"
 
 namespace zifferon {
 
@@ -13,6 +14,6 @@ std::uint8_t keyAt(std::int16_t x, std::int16_t y) {
     return KEYMAP[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)];
 }
 
-void hitTestKey(std::int16_t x, std::int16_t y) { handleKey(keyAt(x, y)); }
+void pressAt(std::int16_t x, std::int16_t y) { handleKey(keyAt(x, y)); }
 
 }  // namespace zifferon

@@ -1,6 +1,6 @@
 // What a pointer press on the face means: the 9 x 5 grid of key codes laid over the face and the hit test
 // that turns a press position into one key for the engine. It does not know which button was pressed or how
-// the window is scaled; the backend hands it face coordinates.
+// the window is scaled; the backend hands it face coordinates. The press itself is shell.h's pressAt.
 #pragma once
 
 #include <array>
@@ -27,8 +27,5 @@ inline constexpr std::array<std::array<std::uint8_t, KEYPAD_COLUMNS>, KEYPAD_ROW
 
 // The key code of the cell under face position (x, y); positions off the grid clamp to its edge cells.
 std::uint8_t keyAt(std::int16_t x, std::int16_t y);
-
-// One press at face position (x, y): handleKey with that cell's code, exactly once.
-void hitTestKey(std::int16_t x, std::int16_t y);
 
 }  // namespace zifferon

@@ -1,6 +1,7 @@
 // zifferon-keys: drives the calculator engine with key codes, one byte one code, and prints what the
-// display shows, or with --trace the whole state after every key. It paints into memory as the window
-// would, so the lamps' digits reach clipText exactly when they would on screen. It opens no display.
+// display shows, or with --trace the whole state after every key. It makes the window's paint plan where the
+// window would paint, so the lamps' digits reach clipText exactly when they would on screen. It opens no
+// display.
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -11,7 +12,7 @@
 #include "calc_state.h"
 #include "engine.h"
 #include "host.h"
-#include "paint.h"
+#include "shell.h"
 
 namespace {
 
@@ -24,7 +25,6 @@ struct KeyEffects {
 };
 
 KeyEffects effects;
-Canvas canvas;
 
 void appendJsonString(std::string& out, const char* text) {
     out += '"';
@@ -142,8 +142,9 @@ int main(int argc, char** argv) {
         if (std::ferror(stdin)) return fail(std::string("cannot read standard input: ") + std::strerror(errno));
     }
 
-    loadPictures();
-    buildGlyphOffsets();
+    // The window's start-up with no clipboard: the shell then leaves calc.clipText as the engine and the
+    // paints wrote it, and this tool reports the engine's requests themselves, so it takes them over.
+    if (const char* reason = startShell(BackendEffects{})) return fail(reason);
     installHost(HostEffects{
         .beep = [] { ++effects.beeps; },
         .repaint = [] { ++effects.repaints; },
@@ -155,7 +156,7 @@ int main(int argc, char** argv) {
         effects = KeyEffects{};
         handleKey(key);
         // As in the window when keys come one at a time: the paint a key asked for runs before the next key.
-        if (paint && effects.repaints > 0) paintWindow(canvas);
+        if (paint && effects.repaints > 0) planPaint();
         if (trace) out += traceLine(key) + '\n';
     }
     if (!trace) out += readDisplay() + '\n';

@@ -1,4 +1,4 @@
-#include "placement.h"
+#include "shell.h"
 
 #include <algorithm>
 

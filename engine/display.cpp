@@ -5,7 +5,7 @@
 #include <locale.h>
 
 #include "effects.h"
-#include "engine.h"
+#include "engine_internal.h"
 
 namespace zifferon {
 

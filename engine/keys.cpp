@@ -1,7 +1,7 @@
 #include <cstring>
 
 #include "effects.h"
-#include "engine.h"
+#include "engine_internal.h"
 
 namespace zifferon {
 

@@ -2,13 +2,7 @@
 
 #include <cstdint>
 
-#include "calc_state.h"
-#include "clipboard_export.h"
-#include "engine.h"
-#include "host.h"
-#include "keypad.h"
-#include "paint.h"
-#include "placement.h"
+#include "shell.h"
 
 namespace zifferon {
 
@@ -18,7 +12,7 @@ HBITMAP faceBitmap = nullptr, glyphStripBitmap = nullptr, bitLampBitmap = nullpt
 namespace {
 
 constexpr char NAME[] = "Zifferon";  // class name, title and icon name
-constexpr UINT CENTRE_FLAGS = SWP_NOSIZE | SWP_NOZORDER | SWP_NOREDRAW | SWP_NOACTIVATE;  // 0x001D
+constexpr UINT CENTRE_FLAGS = SWP_NOSIZE | SWP_NOZORDER | SWP_NOREDRAW | SWP_NOACTIVATE;
 
 void beep() { MessageBeep(0xFFFFFFFF); }
 
@@ -29,16 +23,16 @@ void markForPaint() { InvalidateRect(mainWindow, nullptr, FALSE); }
 
 int initApplication(HINSTANCE instance, int showCommand) {
     WNDCLASSA windowClass{};
-    windowClass.style = CS_VREDRAW | CS_HREDRAW;  // 3; no CS_DBLCLKS, so a quick second press is a press
+    windowClass.style = CS_VREDRAW | CS_HREDRAW;  // no CS_DBLCLKS, so a quick second press is a press
     windowClass.lpfnWndProc = MainWndProc;
     windowClass.hInstance = instance;
     windowClass.hIcon = LoadIconA(instance, NAME);
-    windowClass.hCursor = LoadCursorA(nullptr, MAKEINTRESOURCEA(32512));  // IDC_ARROW
-    windowClass.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(COLOR_WINDOW + 1));  // 6
+    windowClass.hCursor = LoadCursorA(nullptr, IDC_ARROW);
+    windowClass.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(COLOR_WINDOW + 1));
     windowClass.lpszClassName = NAME;
     if (!RegisterClassA(&windowClass)) return 0;
 
-    // 0x00CA0000: caption with a thin border, system menu and minimise button; hidden until ShowWindow.
+    // Caption with a thin border, system menu and minimise button; hidden until ShowWindow.
     const HWND window = CreateWindowExA(WS_EX_TOPMOST, NAME, NAME, WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX, 0, 0,
                                         FACE_WIDTH + GetSystemMetrics(SM_CXBORDER),
                                         FACE_HEIGHT + GetSystemMetrics(SM_CYCAPTION), nullptr, nullptr, instance,
@@ -49,20 +43,20 @@ int initApplication(HINSTANCE instance, int showCommand) {
     glyphStripBitmap = LoadBitmapA(instance, MAKEINTRESOURCEA(102));
     bitLampBitmap = LoadBitmapA(instance, MAKEINTRESOURCEA(104));
 
-    buildGlyphOffsets();
-    installHost(HostEffects{.beep = beep, .repaint = markForPaint, .exportClipboard = copyToClipboard});
-    installClipboard(placeOnClipboard);
+    if (startShell(BackendEffects{.beep = beep, .markForPaint = markForPaint, .putOnClipboard = placeOnClipboard})) {
+        return 0;
+    }
 
     const HMENU systemMenu = GetSystemMenu(window, FALSE);
     DeleteMenu(systemMenu, SC_SIZE, MF_BYCOMMAND);
     DeleteMenu(systemMenu, SC_MAXIMIZE, MF_BYCOMMAND);
 
-    centreWindow(window);
+    centreOnScreen(window);
     ShowWindow(window, showCommand);  // no UpdateWindow: the first paint comes through the message loop
     return 1;
 }
 
-int centreWindow(HWND window) {
+int centreOnScreen(HWND window) {
     RECT outer;
     GetWindowRect(window, &outer);
     const WindowPosition position =
@@ -81,13 +75,13 @@ LRESULT CALLBACK MainWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
         PostQuitMessage(0);
         break;
     case WM_PAINT:
-        return paintWindow();
+        return paintClientArea();
     case WM_CHAR:
-        handleKey(static_cast<std::uint16_t>(wParam));
+        typeKey(static_cast<std::uint16_t>(wParam));
         break;
     case WM_LBUTTONDOWN:
     case WM_RBUTTONDOWN:
-        hitTestKey(static_cast<std::int16_t>(LOWORD(lParam)), static_cast<std::int16_t>(HIWORD(lParam)));
+        pressAt(static_cast<std::int16_t>(LOWORD(lParam)), static_cast<std::int16_t>(HIWORD(lParam)));
         break;
     default:
         break;
@@ -95,17 +89,18 @@ LRESULT CALLBACK MainWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
     return DefWindowProcA(window, message, wParam, lParam);
 }
 
-LRESULT paintWindow() {
+LRESULT paintClientArea() {
     PAINTSTRUCT paint;
     const HDC target = BeginPaint(mainWindow, &paint);
     const HDC surface = CreateCompatibleDC(target);
+    const HBITMAP sources[] = {faceBitmap, glyphStripBitmap, bitLampBitmap};
     const HGDIOBJ original = SelectObject(surface, faceBitmap);
     // The whole face on every paint; the system clips it to the invalid area.
-    BitBlt(target, 0, 0, FACE_WIDTH, FACE_HEIGHT, surface, 0, 0, SRCCOPY);
-    if (calc.showBits) {
-        paintBits(target, surface);
-    } else {
-        paintGlyphs(target, surface);
+    const PaintPlan plan = planPaint();
+    for (int i = 0; i < plan.count; ++i) {
+        const PaintStep& step = plan.steps[static_cast<std::size_t>(i)];
+        SelectObject(surface, sources[static_cast<std::size_t>(step.source)]);
+        BitBlt(target, step.dx, step.dy, step.w, step.h, surface, step.sx, step.sy, SRCCOPY);
     }
     SelectObject(surface, original);  // the bitmaps stay unselected between paints
     DeleteDC(surface);
@@ -113,26 +108,9 @@ LRESULT paintWindow() {
     return 0;
 }
 
-void paintGlyphs(HDC target, HDC surface) {
-    SelectObject(surface, glyphStripBitmap);
-    for (int i = 0; i < DISPLAY_CELLS; ++i) {
-        BitBlt(target, FIRST_CELL_X + CELL_PITCH * i, DISPLAY_TOP, GLYPH_WIDTH, GLYPH_HEIGHT, surface,
-               calc.displayCells[i], 0, SRCCOPY);
-    }
-}
-
-void paintBits(HDC target, HDC surface) {
-    SelectObject(surface, bitLampBitmap);
-    writeLampText();
-    for (int i = 0; i < 32; ++i) {
-        const int lampColumn = static_cast<int>(calc.bitPattern >> i & 1u);  // 0 off, 1 on
-        BitBlt(target, lampX(i), DISPLAY_TOP, 1, LAMP_HEIGHT, surface, lampColumn, 0, SRCCOPY);
-    }
-}
-
 void placeOnClipboard(const char* text, std::size_t) {
     // Always 33 bytes, movable and zero-filled: the text, its NUL and zeros behind it.
-    const HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, CLIP_SIZE);
+    const HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, MAX_COPY_LENGTH + 1);
     if (!block) return;
     if (char* bytes = static_cast<char*>(GlobalLock(block))) {
         lstrcpyA(bytes, text);

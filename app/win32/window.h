@@ -18,14 +18,12 @@ extern HBITMAP faceBitmap, glyphStripBitmap, bitLampBitmap;
 int initApplication(HINSTANCE instance, int showCommand);
 
 // Moves the window's outer rectangle to the centre of the screen; 1 if moved, 0 if left at (0, 0).
-int centreWindow(HWND window);
+int centreOnScreen(HWND window);
 
 LRESULT CALLBACK MainWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
-// The WM_PAINT handler: the face, then the glyph cells or the lamps. Returns 0.
-LRESULT paintWindow();
-void paintGlyphs(HDC target, HDC surface);
-void paintBits(HDC target, HDC surface);
+// The WM_PAINT handler: the shell's paint plan, each step a BitBlt from its resource bitmap. Returns 0.
+LRESULT paintClientArea();
 
 // The clipboard sink of the copy key: text (at most 32 characters) as CF_TEXT in a 33-byte block.
 void placeOnClipboard(const char* text, std::size_t length);

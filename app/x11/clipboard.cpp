@@ -6,7 +6,7 @@
 #include <array>
 #include <chrono>
 
-#include "calc_state.h"
+#include "shell.h"
 
 namespace zifferon {
 
@@ -20,7 +20,7 @@ const char* const ATOM_NAMES[ATOM_COUNT] = {"CLIPBOARD", "TARGETS", "UTF8_STRING
 Display* display = nullptr;
 Window owner = None;
 std::array<Atom, ATOM_COUNT> atoms{};
-std::array<char, CLIP_SIZE> text{};
+std::array<char, MAX_COPY_LENGTH + 1> text{};
 int textLength = 0;
 bool owned = false;
 Time ownedSince = CurrentTime;
@@ -70,7 +70,7 @@ void initClipboard(Display* d, Window window) {
 }
 
 void ownClipboard(const char* copied, std::size_t length, Time time) {
-    textLength = static_cast<int>(length < CLIP_SIZE - 1 ? length : CLIP_SIZE - 1);
+    textLength = static_cast<int>(length < MAX_COPY_LENGTH ? length : MAX_COPY_LENGTH);
     text.fill('\0');
     for (int i = 0; i < textLength; ++i) text[static_cast<std::size_t>(i)] = copied[i];
     XSetSelectionOwner(display, atoms[CLIPBOARD], owner, time);

@@ -19,17 +19,8 @@
 #include <cstring>
 #include <string>
 
-#include "bmp_reader.h"
-#include "calc_state.h"
-#include "clipboard_export.h"
-#include "embedded_resources.h"
-#include "engine.h"
-#include "host.h"
-#include "keypad.h"
-#include "paint.h"
-#include "placement.h"
+#include "shell.h"
 #include "x11/clipboard.h"
-#include "x11/key_events.h"
 #include "x11/startup_notice.h"
 #include "x11/xft_dpi.h"
 
@@ -307,8 +298,8 @@ void endLaunch() {
 
 // The 32 x 32 icon as ARGB, its masked pixels transparent. Made once at start-up.
 void setIcon() {
-    Image icon;
-    if (!decodeIco(ICON_ICO.data, ICON_ICO.size, icon) || icon.width != 32 || icon.height != 32) return;
+    const ShellPicture& icon = picture(PictureId::Icon);
+    if (icon.width != 32 || icon.height != 32) return;
     static long data[2 + 32 * 32];
     data[0] = 32;
     data[1] = 32;
@@ -348,8 +339,10 @@ void handleEvent(XEvent& event) {
         char characters[8];
         KeySym keysym = NoSymbol;
         XLookupString(&event.xkey, characters, sizeof characters, &keysym, nullptr);
-        const int code = translateKey(keysym, event.xkey.state);
-        if (code != NO_KEY) handleKey(static_cast<std::uint16_t>(code));
+        const unsigned modifiers = ((event.xkey.state & ControlMask) ? KEY_CONTROL : 0u) |
+                                   ((event.xkey.state & Mod1Mask) ? KEY_ALT : 0u);
+        const KeyAction action = translateKey(keysym, modifiers);
+        if (action.kind == KeyAction::Kind::TypeCode) typeKey(action.code);
         break;
     }
     case ButtonPress:
@@ -361,7 +354,7 @@ void handleEvent(XEvent& event) {
             break;
         }
         lastInputTime = event.xbutton.time;
-        hitTestKey(static_cast<std::int16_t>(event.xbutton.x / scale), static_cast<std::int16_t>(event.xbutton.y / scale));
+        pressAt(static_cast<std::int16_t>(event.xbutton.x / scale), static_cast<std::int16_t>(event.xbutton.y / scale));
         break;
     case PropertyNotify:
         // A window manager's answer before mapping is an estimate; if the frame it then draws differs, the
@@ -422,11 +415,14 @@ int startUp() {
 
     // Created hidden at (0, 0). Its background is the face's panel colour (the face's bottom right pixel,
     // plain panel): every paint covers the face, and the server fills what a forced larger size adds.
-    loadPictures();
-    buildGlyphOffsets();
-    paintWindow(canvas);
+    if (const char* reason = startShell(BackendEffects{.beep = beep, .markForPaint = markForPaint,
+                                                       .putOnClipboard = handOverToClipboard})) {
+        return failStart(reason);
+    }
+    const ShellPicture& face = picture(PictureId::Face);
+    const std::uint32_t panel = face.pixels ? face.pixels[face.width * face.height - 1] & 0xFFFFFF : 0;
     XSetWindowAttributes attributes{};
-    attributes.background_pixel = screenPixel(canvas.pixels[FACE_WIDTH * FACE_HEIGHT - 1]);
+    attributes.background_pixel = screenPixel(panel);
     attributes.border_pixel = 0;
     attributes.event_mask = ExposureMask | KeyPressMask | ButtonPressMask | PropertyChangeMask | StructureNotifyMask;
     mainWindow = XCreateWindow(display, RootWindow(display, screen), 0, 0, static_cast<unsigned>(width),
@@ -445,9 +441,7 @@ int startUp() {
 
     describeWindow(width, height);
     setIcon();
-    installHost(HostEffects{.beep = beep, .repaint = markForPaint, .exportClipboard = copyToClipboard});
     initClipboard(display, mainWindow);
-    installClipboard(handOverToClipboard);
     placeWindow(width, height, frameExtents());
     XMapWindow(display, mainWindow);
     if (managed) followFrameUntil = std::chrono::steady_clock::now() + std::chrono::seconds(1);

@@ -4,7 +4,7 @@
 #include <X11/X.h>
 #include <X11/keysym.h>
 
-#include "x11/key_events.h"
+#include "shell.h"
 
 namespace zifferon {
 namespace {
@@ -17,6 +17,14 @@ struct KeyPressCase {
 };
 
 constexpr unsigned int NUM_LOCK = Mod2Mask, ALT_GR = Mod5Mask;
+constexpr int NO_KEY = -1;
+
+// The press as the X11 backend hands it over: only Control and Alt (Mod1) reach the shell.
+int codeFor(unsigned long keysym, unsigned int state) {
+    const unsigned modifiers = ((state & ControlMask) ? KEY_CONTROL : 0u) | ((state & Mod1Mask) ? KEY_ALT : 0u);
+    const KeyAction action = translateKey(keysym, modifiers);
+    return action.kind == KeyAction::Kind::TypeCode ? action.code : NO_KEY;
+}
 
 const KeyPressCase KEY_PRESSES[] = {
     /* name                     keysym             state                  code */
@@ -64,7 +72,7 @@ const KeyPressCase KEY_PRESSES[] = {
 class KeyPressTest : public ::testing::TestWithParam<KeyPressCase> {};
 
 TEST_P(KeyPressTest, GivesItsCharacterCode) {
-    EXPECT_EQ(translateKey(GetParam().keysym, GetParam().state), GetParam().code);
+    EXPECT_EQ(codeFor(GetParam().keysym, GetParam().state), GetParam().code);
 }
 
 INSTANTIATE_TEST_SUITE_P(KeyEvents, KeyPressTest, ::testing::ValuesIn(KEY_PRESSES),

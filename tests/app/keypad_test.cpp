@@ -64,10 +64,10 @@ TEST(KeypadTest, EveryKeyMiddleGivesItsLabel) {
 using HitTestKeyTest = ShellTest;
 
 TEST_F(HitTestKeyTest, EachPressIsOneKey) {
-    hitTestKey(40, 90);  // 7
-    hitTestKey(40, 90);  // a second quick press is another 7
-    hitTestKey(110, 60);  // ÷
-    hitTestKey(40, 90);
+    pressAt(40, 90);  // 7
+    pressAt(40, 90);  // a second quick press is another 7
+    pressAt(110, 60);  // ÷
+    pressAt(40, 90);
     EXPECT_EQ(calc.current, 7.0);
     EXPECT_EQ(calc.accumulator, 77.0);
     EXPECT_EQ(shellLog.beeps, 0);
@@ -75,7 +75,7 @@ TEST_F(HitTestKeyTest, EachPressIsOneKey) {
 
 TEST_F(HitTestKeyTest, PressOnTheDisplayCopiesOnce) {
     typeAndPaint("42=");
-    hitTestKey(50, 10);
+    pressAt(50, 10);
     EXPECT_EQ(shellLog.copied, std::vector<std::string>{"42"});
 }
 

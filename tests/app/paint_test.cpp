@@ -91,18 +91,48 @@ TEST_F(PaintClipTextTest, GlyphsLeaveTheClipboardText) {
     const std::string before = calc.clipText.data();
     ASSERT_EQ(before, "12,345");
     paintWindow(canvas);
-    paintGlyphs(canvas);
     EXPECT_EQ(std::string(calc.clipText.data()), before);
 }
 
-TEST_F(PaintClipTextTest, CopyBeforeTheLampsArePaintedGetsTheEarlierText) {
+// The copy carries what the display shows when it is asked for, even in a burst of keys handled before the
+// paint that would draw the lamps.
+TEST_F(PaintClipTextTest, CopyWhileTheLampsShowCarriesTheLamps) {
+    struct Burst {
+        const char* keys;
+        std::string copied;
+    };
+    const Burst bursts[] = {
+        {"5Bp", std::string(29, '0') + "101"},
+        {"12=BP", std::string(28, '0') + "1100"},
+        {"H ffBP", std::string(24, '0') + std::string(8, '1')},
+    };
+    for (const Burst& burst : bursts) {
+        SCOPED_TRACE(burst.keys);
+        resetCalc();
+        shellLog = ShellLog{};
+        typed(burst.keys);
+        ASSERT_FALSE(shellLog.copied.empty());
+        EXPECT_EQ(shellLog.copied[0], burst.copied);
+    }
+}
+
+TEST_F(PaintClipTextTest, CopiesAfterThePaintCarryTheSameLamps) {
     typeAndPaint("12=");
-    typed("BP");  // switch to the lamps and copy before any paint
+    typed("BP");
     paintWindow(canvas);
     typed("P");
     ASSERT_EQ(shellLog.copied.size(), 2u);
-    EXPECT_EQ(shellLog.copied[0], "12");
-    EXPECT_EQ(shellLog.copied[1], std::string(28, '0') + "1100");
+    EXPECT_EQ(shellLog.copied[0], std::string(28, '0') + "1100");
+    EXPECT_EQ(shellLog.copied[1], shellLog.copied[0]);
+}
+
+// Without a clipboard nothing is copied, and the text stays as the engine and the paints left it.
+TEST_F(PaintClipTextTest, WithoutAClipboardTheTextIsLeftAlone) {
+    installClipboard(nullptr);
+    typeAndPaint("12=");
+    typed("BP");
+    EXPECT_EQ(std::string(calc.clipText.data()), "12");
+    EXPECT_TRUE(shellLog.copied.empty());
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // Centring on screens larger, equal and smaller than the window, and the scale chosen from the dpi.
 #include <gtest/gtest.h>
 
-#include "placement.h"
+#include "shell.h"
 
 namespace zifferon {
 namespace {

@@ -10,7 +10,7 @@
 #include "clipboard_export.h"
 #include "engine.h"
 #include "host.h"
-#include "paint.h"
+#include "shell.h"
 
 namespace zifferon::testing {
 
@@ -25,20 +25,19 @@ inline ShellLog shellLog;
 
 class ShellTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { loadPictures(); }
     void SetUp() override {
         resetCalc();
-        buildGlyphOffsets();
         shellLog = ShellLog{};
-        installHost(HostEffects{
-            .beep = [] { ++shellLog.beeps; },
-            .repaint = [] { ++shellLog.repaints; },
-            .exportClipboard = copyToClipboard,
-        });
-        installClipboard([](const char* text, std::size_t length) {
-            shellLog.copied.emplace_back(text);
-            shellLog.copiedLengths.push_back(length);
-        });
+        ASSERT_EQ(startShell(BackendEffects{
+                      .beep = [] { ++shellLog.beeps; },
+                      .markForPaint = [] { ++shellLog.repaints; },
+                      .putOnClipboard =
+                          [](const char* text, std::size_t length) {
+                              shellLog.copied.emplace_back(text);
+                              shellLog.copiedLengths.push_back(length);
+                          },
+                  }),
+                  nullptr);
     }
     void TearDown() override {
         installHost(HostEffects{});

@@ -3,12 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "calc_state.h"
-#include "clipboard_export.h"
 #include "count_allocations.h"
-#include "engine.h"
-#include "host.h"
-#include "keypad.h"
-#include "paint.h"
+#include "shell.h"
 
 namespace {
 
@@ -19,17 +15,17 @@ zifferon::Canvas canvas;
 TEST(ShellPath, PressesPaintsAndCopiesAllocateNothing) {
     using namespace zifferon;
     resetCalc();
-    loadPictures();
-    buildGlyphOffsets();
-    installHost(HostEffects{.beep = nullptr, .repaint = [] { repaintAsked = true; }, .exportClipboard = copyToClipboard});
-    installClipboard([](const char*, std::size_t) { ++copies; });
+    ASSERT_EQ(startShell(BackendEffects{.beep = nullptr,
+                                        .markForPaint = [] { repaintAsked = true; },
+                                        .putOnClipboard = [](const char*, std::size_t) { ++copies; }}),
+              nullptr);
     // (x, y) of 7, 8, ×, 9, =, the display, BIN, the display, DEC
     const std::int16_t presses[][2] = {{40, 90}, {60, 90}, {110, 75}, {80, 90}, {110, 130},
                                        {50, 10}, {80, 25}, {50, 10}, {10, 25}};
     const std::size_t before = allocationCount();
     for (const auto& press : presses) {
         repaintAsked = false;
-        hitTestKey(press[0], press[1]);
+        pressAt(press[0], press[1]);
         if (repaintAsked) paintWindow(canvas);
     }
     EXPECT_EQ(allocationCount(), before);

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "calc_state.h"
-#include "engine.h"
+#include "engine_internal.h"
 #include "host.h"
 
 namespace zifferon::testing {

@@ -1,6 +1,7 @@
 // The calculator engine: key dispatch, entry parsing, evaluation of the pending operator and formatting of
 // the value into display cells, clipboard text and lamp pattern. It works on the one CalcState record and
-// talks to its host only through the effects of host.h; it never draws, beeps or copies by itself.
+// talks to its host only through the effects of host.h; it never draws, beeps or copies by itself. This is
+// what callers see; the steps a key is made of are engine_internal.h, which only the engine and its tests reach.
 #pragma once
 
 #include <array>
@@ -22,16 +23,5 @@ void buildGlyphOffsets();
 
 // Carries out one key code. Codes outside the key table are ignored without a beep.
 void handleKey(std::uint16_t code);
-
-void beginEntry();
-void parseEntry();
-void evaluatePending();
-void showValue();
-void setDisplayLine(const char* text);  // at most 32 characters
-void showBitPattern();
-
-// Truncates toward zero through a signed 64-bit integer and keeps the low 32 bits.
-std::uint32_t toWord32(double value);
-double fromWord32(std::uint32_t pattern);
 
 }  // namespace zifferon
