@@ -61,7 +61,8 @@ std::string startupId;          // the launcher's DESKTOP_STARTUP_ID, "" when it
 bool launchEnded = false;       // the launch's remove message has been sent
 
 // A signal writes one byte into the pipe, which the loop polls beside the X connection. A second signal
-// while the close is under way (the clipboard hand-off can take a second) ends the program at once.
+// while the close is under way (the clipboard hand-off can take a second) ends the program at once, still
+// with 0: it was asked to close, twice.
 int wakePipe[2] = {-1, -1};
 volatile sig_atomic_t closing = 0;
 
@@ -413,12 +414,12 @@ int startUp() {
                       DisplayHeight(display, screen));
     const int width = FACE_WIDTH * scale, height = FACE_HEIGHT * scale;
 
-    // Created hidden at (0, 0). Its background is the face's panel colour (the face's bottom right pixel,
-    // plain panel): every paint covers the face, and the server fills what a forced larger size adds.
     if (const char* reason = startShell(BackendEffects{.beep = beep, .markForPaint = markForPaint,
                                                        .putOnClipboard = handOverToClipboard})) {
         return failStart(reason);
     }
+    // Created hidden at (0, 0). Its background is the face's panel colour (the face's bottom right pixel,
+    // plain panel): every paint covers the face, and the server fills what a forced larger size adds.
     const ShellPicture& face = picture(PictureId::Face);
     const std::uint32_t panel = face.pixels ? face.pixels[face.width * face.height - 1] & 0xFFFFFF : 0;
     XSetWindowAttributes attributes{};
@@ -452,7 +453,7 @@ int startUp() {
 // bursts the loop sleeps on the X connection and on the signal pipe.
 void runLoop() {
     while (running && !closing) {
-        while (running && XPending(display)) {
+        while (running && !closing && XPending(display)) {
             XEvent event;
             XNextEvent(display, &event);
             handleEvent(event);
