@@ -27,8 +27,7 @@ int dpiValue(std::string_view value) {
     }
     if (at == 0) return -1;
     if (at < value.size() && value[at] == '.') {
-        for (++at; at < value.size() && value[at] >= '0' && value[at] <= '9'; ++at) {
-        }
+        for (++at; at < value.size() && value[at] >= '0' && value[at] <= '9'; ++at) {}
     }
     if (at != value.size() || whole < 1) return -1;
     return whole;

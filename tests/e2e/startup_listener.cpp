@@ -79,7 +79,7 @@ int main() {
     std::printf("ready\n");
     std::fflush(stdout);
 
-    std::map<Window, std::string> pieces;     // messages being put together, by the window naming them
+    std::map<Window, std::string> pieces;       // messages being put together, by the window naming them
     std::map<Window, std::string> idBeforeMap;  // top-level windows not yet mapped, with their startup id
     std::set<Window> mapped;
     for (;;) {

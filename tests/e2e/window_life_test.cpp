@@ -114,11 +114,11 @@ protected:
     }
 
     void copyHexAbc() {
-        click(30, 20, 1);   // HEX
-        click(40, 75, 1);   // A
-        click(60, 75, 1);   // B
-        click(80, 75, 1);   // C
-        click(50, 10, 1);   // the display: copy
+        click(30, 20, 1);  // HEX
+        click(40, 75, 1);  // A
+        click(60, 75, 1);  // B
+        click(80, 75, 1);  // C
+        click(50, 10, 1);  // the display: copy
         ASSERT_TRUE(waitUntil([&] { return clipboard() == "0xABC"; }, DEADLINE)) << clipboard();
     }
 
@@ -200,7 +200,9 @@ TEST_F(WindowLifeTest, ForcedLargerSizeShowsPanelAndIgnoresPressesBeyondTheFace)
     expectFace(reference::withLine("             12"));
     ASSERT_EQ(session->run({"xdotool", "windowsize", window, "300", "400"}, DEADLINE).code, 0);
     ASSERT_TRUE(waitUntil(
-        [&] { return session->run({"xwininfo", "-id", window}, DEADLINE).out.find("Width: 300\n") != std::string::npos; },
+        [&] {
+            return session->run({"xwininfo", "-id", window}, DEADLINE).out.find("Width: 300\n") != std::string::npos;
+        },
         DEADLINE));
 
     const std::uint32_t panel = reference::face().at(reference::WIDTH - 1, reference::HEIGHT - 1);
