@@ -1,6 +1,7 @@
 // The window's life in a real X server, seen from outside: signals close it as the window manager's close
 // does, another program destroying it ends it, a size forced on it shows plain panel beyond the face, a
-// huge resource text costs no more than itself, and a launcher's startup notification is answered.
+// huge resource text costs no more than itself, the start-up's wait for the frame keeps its deadline, and
+// a launcher's startup notification is answered.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -278,6 +279,18 @@ TEST_F(WindowLifeTest, HugeResourceTextIsScannedNotParsed) {
     EXPECT_LE(bigResident - smallResident, TEXT_BYTES / 1024 * 5 / 4);
     EXPECT_LT(took.count(), 1000);
 #endif
+}
+
+// A window manager that never answers the frame extents request while events pour in: 50,000 client
+// messages that the wait must look past and as many other property changes. The wait still ends at its
+// deadline, a fifth of a second, and the window maps; a wait that looked at the clock only when no event
+// came would take seconds here.
+TEST_F(WindowLifeTest, FrameExtentsWaitEndsAtItsDeadlineWhateverArrives) {
+    startSession(false);
+    Child flood = session->start({EVENT_FLOOD, "50000"});
+    ASSERT_EQ(session->readLine(flood, DEADLINE), "ready");
+    startCalculator({ZIFFERON}, milliseconds(1500));
+    EXPECT_EQ(session->readLine(flood, DEADLINE), "flooded");
 }
 
 // A launcher's DESKTOP_STARTUP_ID: the id is on the window before the map, the launch time from it is the
