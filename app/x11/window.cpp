@@ -2,7 +2,7 @@
 // engine's effects (bell, repaint mark, clipboard) and turns key and button presses into key codes; what the
 // codes do and what a paint draws belong to the engine and the platform-free shell. SIGTERM, SIGINT and
 // SIGHUP close it as the window manager's close does; another program destroying the window ends it with 1.
-// It answers a launcher's startup notification; it keeps no settings and reads only Xft.dpi of the desktop's.
+// It answers a launcher's startup notification; of the desktop's resources it reads only Xft.dpi.
 #include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
