@@ -353,11 +353,6 @@ void handleEvent(XEvent& event) {
     case ButtonPress:
         // Left and right work keys alike; the middle button and the wheel (4 to 7) do nothing.
         if (event.xbutton.button != Button1 && event.xbutton.button != Button3) break;
-        // A window made larger than the face by force shows plain panel there, and a press on it is no key.
-        if (event.xbutton.x < 0 || event.xbutton.y < 0 || event.xbutton.x >= FACE_WIDTH * scale ||
-            event.xbutton.y >= FACE_HEIGHT * scale) {
-            break;
-        }
         lastInputTime = event.xbutton.time;
         pressAt(static_cast<std::int16_t>(event.xbutton.x / scale), static_cast<std::int16_t>(event.xbutton.y / scale));
         break;
