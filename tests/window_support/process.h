@@ -79,8 +79,8 @@ void terminate(pid_t pid);
 struct Finished {
     bool exited = false;  // false: killed at the deadline or ended by a signal
     int code = -1;
-    int signal = 0;       // the signal that ended it (SIGKILL when killed at the deadline), else 0
-    long maxRssKiB = 0;   // the most memory it had resident at once
+    int signal = 0;      // the signal that ended it (SIGKILL when killed at the deadline), else 0
+    long maxRssKiB = 0;  // the most memory it had resident at once
     std::string out, err;
 };
 
