@@ -1,9 +1,9 @@
 // Listens as a launcher does for startup notification: collects the _NET_STARTUP_INFO_BEGIN and
 // _NET_STARTUP_INFO pieces broadcast on the root window and prints each whole message as
-// "message <type> <key>=<value>..." with the values unquoted. It also watches every new top-level window
-// and prints "mapped <window> startup-id=<id>" when one is mapped, with the _NET_STARTUP_ID the window
-// had before its map ("-" for none), and "startup-id-changed <window>" for a change after the map.
-// Prints "ready" once it listens.
+// "message <type> <key>=<value>..." with the values unquoted. It also takes the map requests of top-level
+// windows, as a window manager does (the tests run it without one), so that it reads a window's
+// _NET_STARTUP_ID before mapping it: "mapped <window> startup-id=<id>" ("-" for none), then
+// "startup-id-changed <window>" for a change after the map. Prints "ready" once it listens.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
@@ -74,13 +74,12 @@ int main() {
     startupIdAtom = XInternAtom(display, "_NET_STARTUP_ID", False);
     utf8 = XInternAtom(display, "UTF8_STRING", False);
     const Window root = DefaultRootWindow(display);
-    XSelectInput(display, root, PropertyChangeMask | SubstructureNotifyMask);
+    XSelectInput(display, root, PropertyChangeMask | SubstructureNotifyMask | SubstructureRedirectMask);
     XSync(display, False);
     std::printf("ready\n");
     std::fflush(stdout);
 
-    std::map<Window, std::string> pieces;       // messages being put together, by the window naming them
-    std::map<Window, std::string> idBeforeMap;  // top-level windows not yet mapped, with their startup id
+    std::map<Window, std::string> pieces;  // messages being put together, by the window naming them
     std::set<Window> mapped;
     for (;;) {
         XEvent event;
@@ -102,35 +101,30 @@ int main() {
                 std::printf("%s\n", unquote(text).c_str());
                 pieces.erase(sender);
             }
-        } else if (event.type == CreateNotify && event.xcreatewindow.parent == root &&
-                   !event.xcreatewindow.override_redirect) {
-            // The server is held while the window's state is read, so the snapshot is of one moment.
-            const Window window = event.xcreatewindow.window;
-            XGrabServer(display);
-            XSelectInput(display, window, PropertyChangeMask | StructureNotifyMask);
-            XWindowAttributes attributes;
-            const bool alive = XGetWindowAttributes(display, window, &attributes);
-            const std::string id = alive ? readStartupId(window) : "-";
-            XUngrabServer(display);
-            if (!alive) continue;
-            if (attributes.map_state != IsUnmapped) {
-                std::printf("mapped %lu before it could be watched\n", window);
-                mapped.insert(window);
-            } else {
-                idBeforeMap[window] = id;
-            }
-        } else if (event.type == PropertyNotify && event.xproperty.atom == startupIdAtom) {
-            const Window window = event.xproperty.window;
-            if (mapped.count(window)) {
-                std::printf("startup-id-changed %lu\n", window);
-            } else if (idBeforeMap.count(window)) {
-                idBeforeMap[window] = readStartupId(window);
-            }
-        } else if (event.type == MapNotify && idBeforeMap.count(event.xmap.window)) {
-            const Window window = event.xmap.window;
-            std::printf("mapped %lu startup-id=%s\n", window, idBeforeMap[window].c_str());
-            idBeforeMap.erase(window);
+        } else if (event.type == MapRequest) {
+            // The window is still unmapped until this maps it, so the id read here is the one before the map.
+            const Window window = event.xmaprequest.window;
+            XSelectInput(display, window, PropertyChangeMask);
+            const std::string id = readStartupId(window);
+            std::printf("mapped %lu startup-id=%s\n", window, id.c_str());
             mapped.insert(window);
+            XMapWindow(display, window);
+        } else if (event.type == ConfigureRequest) {
+            // Moves and sizes go through as asked.
+            XWindowChanges changes{};
+            changes.x = event.xconfigurerequest.x;
+            changes.y = event.xconfigurerequest.y;
+            changes.width = event.xconfigurerequest.width;
+            changes.height = event.xconfigurerequest.height;
+            changes.border_width = event.xconfigurerequest.border_width;
+            changes.sibling = event.xconfigurerequest.above;
+            changes.stack_mode = event.xconfigurerequest.detail;
+            XConfigureWindow(display, event.xconfigurerequest.window,
+                             static_cast<unsigned>(event.xconfigurerequest.value_mask), &changes);
+            continue;
+        } else if (event.type == PropertyNotify && event.xproperty.atom == startupIdAtom &&
+                   mapped.count(event.xproperty.window)) {
+            std::printf("startup-id-changed %lu\n", event.xproperty.window);
         } else {
             continue;
         }
