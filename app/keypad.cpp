@@ -14,6 +14,11 @@ std::uint8_t keyAt(std::int16_t x, std::int16_t y) {
     return KEYMAP[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)];
 }
 
-void pressAt(std::int16_t x, std::int16_t y) { handleKey(keyAt(x, y)); }
+void pressAt(std::int16_t x, std::int16_t y) {
+    // A window made larger than the face (by a window manager that ignores its size, or a wide minimum
+    // frame) shows plain panel beside it: a press there is no key.
+    if (x < 0 || y < 0 || x >= FACE_WIDTH || y >= FACE_HEIGHT) return;
+    handleKey(keyAt(x, y));
+}
 
 }  // namespace zifferon

@@ -28,7 +28,7 @@ const char* startShell(const BackendEffects& effects);
 
 // A typed character code (0 to 255), as a Windows message loop delivers it.
 void typeKey(std::uint16_t code);
-// A press at face position (x, y): window pixels divided by the face scale.
+// A press at face position (x, y): window pixels divided by the face scale. Off the face it is no key.
 void pressAt(std::int16_t x, std::int16_t y);
 
 // A paste of text[0, length), UTF-8 as the clipboard gave it (no NUL needed): one number, typed in the

@@ -14,7 +14,7 @@ for exe in app/zifferon.exe tests/wine/probe/zifferon-empty-window.exe; do
 done
 
 linux_build=${2:-build}
-cmake --build "$linux_build" --target startup_probe >/dev/null
+cmake --build "$linux_build" --target startup_probe x_server >/dev/null
 
 work=$(mktemp -d)
 wineserver_pid=""
@@ -32,7 +32,9 @@ export WINEPREFIX WINEDEBUG WINEDLLOVERRIDES
 # A wineserver that stays, so every run pays for starting a program, not for starting Wine.
 HOME=$work/home wineserver -f -p >/dev/null 2>&1 &
 wineserver_pid=$!
-HOME=$work/home timeout 120 wineboot --init >/dev/null 2>&1 || true
+# The prefix is made on a display of its own, as Wine wants one for its first start.
+HOME=$work/home timeout 120 "$linux_build/tests/window_support/x_server" --no-window-manager -- wineboot --init \
+  >/dev/null 2>&1 || true
 
 # The probe starts a program by its path alone: a small wrapper for each, with Wine's home.
 for program in zifferon empty; do

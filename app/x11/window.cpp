@@ -1,23 +1,31 @@
-// The X11 program: start-up, the one top-level window and the event loop. It carries out the engine's
-// effects (bell, repaint mark, clipboard) and turns key and button presses into key codes; what the codes
-// do and what a paint draws belong to the engine and the platform-free shell.
+// The X11 program: start-up, the one top-level window, the event loop and the close. It carries out the
+// engine's effects (bell, repaint mark, clipboard) and turns key and button presses into key codes; what the
+// codes do and what a paint draws belong to the engine and the platform-free shell. SIGTERM, SIGINT and
+// SIGHUP close it as the window manager's close does; another program destroying the window ends it with 1.
+// It answers a launcher's startup notification; of the desktop's resources it reads only Xft.dpi.
 #include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
-#include <X11/Xresource.h>
 #include <X11/Xutil.h>
+#include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <bit>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "shell.h"
+#include "version.h"
 #include "x11/clipboard.h"
 #include "x11/selection_reader.h"
+#include "x11/startup_notice.h"
+#include "x11/xft_dpi.h"
 
 namespace zifferon {
 
@@ -25,14 +33,23 @@ namespace {
 
 enum AtomIndex { WM_PROTOCOLS, WM_DELETE_WINDOW, NET_WM_NAME, UTF8_STRING, NET_WM_PID, NET_WM_ICON, NET_WM_STATE,
                  NET_WM_STATE_ABOVE, MOTIF_WM_HINTS, NET_REQUEST_FRAME_EXTENTS, NET_FRAME_EXTENTS,
-                 NET_SUPPORTING_WM_CHECK, ATOM_COUNT };
+                 NET_SUPPORTING_WM_CHECK, NET_STARTUP_ID, NET_WM_USER_TIME, NET_STARTUP_INFO_BEGIN,
+                 NET_STARTUP_INFO, ATOM_COUNT };
 const char* const ATOM_NAMES[ATOM_COUNT] = {"WM_PROTOCOLS", "WM_DELETE_WINDOW", "_NET_WM_NAME", "UTF8_STRING",
                                             "_NET_WM_PID", "_NET_WM_ICON", "_NET_WM_STATE", "_NET_WM_STATE_ABOVE",
                                             "_MOTIF_WM_HINTS", "_NET_REQUEST_FRAME_EXTENTS", "_NET_FRAME_EXTENTS",
-                                            "_NET_SUPPORTING_WM_CHECK"};
+                                            "_NET_SUPPORTING_WM_CHECK", "_NET_STARTUP_ID", "_NET_WM_USER_TIME",
+                                            "_NET_STARTUP_INFO_BEGIN", "_NET_STARTUP_INFO"};
 
 constexpr char TITLE[] = "Zifferon";
+// The version in the binary itself, for `strings` and bug reports; the window never shows it.
+[[gnu::used]] constexpr char VERSION_MARK[] = "Zifferon " ZIFFERON_VERSION_STRING;
 constexpr auto FRAME_EXTENTS_WAIT = std::chrono::milliseconds(200);
+
+// _MOTIF_WM_HINTS: the fields given, then the functions and decorations the window manager may offer.
+constexpr long MWM_HINTS_FUNCTIONS = 1, MWM_HINTS_DECORATIONS = 2;
+constexpr long MWM_FUNC_MOVE = 4, MWM_FUNC_MINIMIZE = 8, MWM_FUNC_CLOSE = 32;
+constexpr long MWM_DECOR_BORDER = 2, MWM_DECOR_TITLE = 8, MWM_DECOR_MENU = 16, MWM_DECOR_MINIMIZE = 32;
 
 Display* display = nullptr;
 Window mainWindow = None;
@@ -44,6 +61,38 @@ bool marked = false;
 bool running = true;
 Time lastInputTime = CurrentTime;  // the clipboard is owned from the press that asked for the copy
 bool requestFailed = false;
+bool windowDestroyed = false;  // another program destroyed the window: the program ends with 1
+std::string startupId;          // the launcher's DESKTOP_STARTUP_ID, "" when it sent none
+bool launchEnded = false;       // the launch's remove message has been sent
+
+// A signal writes one byte into the pipe, which the loop polls beside the X connection. A second signal
+// while the close is under way (the clipboard hand-off can take a second) ends the program at once, still
+// with 0: it was asked to close, twice.
+int wakePipe[2] = {-1, -1};
+volatile sig_atomic_t closing = 0;
+
+void closeOnSignal(int) {
+    if (closing) _exit(0);
+    closing = 1;
+    const int saved = errno;
+    const char byte = 0;
+    if (write(wakePipe[1], &byte, 1) < 0) {
+        // a full pipe already holds a wake-up
+    }
+    errno = saved;
+}
+
+bool catchCloseSignals() {
+    if (pipe2(wakePipe, O_CLOEXEC | O_NONBLOCK) != 0) return false;
+    struct sigaction action{};
+    action.sa_handler = closeOnSignal;
+    action.sa_flags = SA_RESTART;
+    sigemptyset(&action.sa_mask);
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        if (sigaction(signal, &action, nullptr) != 0) return false;
+    }
+    return true;
+}
 
 struct Channel {
     int shift;
@@ -107,18 +156,7 @@ void handOverToClipboard(const char* text, std::size_t length) { ownClipboard(te
 // The desktop's dots per inch from Xft.dpi in the server's resources, 96 when there is none.
 int desktopDpi() {
     const char* resources = XResourceManagerString(display);
-    if (!resources) return 96;
-    XrmInitialize();
-    XrmDatabase database = XrmGetStringDatabase(resources);
-    int dpi = 96;
-    char* type = nullptr;
-    XrmValue value;
-    if (XrmGetResource(database, "Xft.dpi", "Xft.Dpi", &type, &value) && value.addr) {
-        const double read = std::strtod(value.addr, nullptr);
-        if (read >= 1 && read < 10000) dpi = static_cast<int>(read);  // a fraction of a dot is dropped
-    }
-    XrmDestroyDatabase(database);
-    return dpi;
+    return resources ? xftDpi(resources) : DEFAULT_DPI;
 }
 
 bool windowManagerRuns() {
@@ -175,16 +213,17 @@ FrameExtents frameExtents() {
                &request);
     XFlush(display);
 
+    // The deadline is checked before every event, so a stream of other property changes cannot hold it.
     const auto deadline = std::chrono::steady_clock::now() + FRAME_EXTENTS_WAIT;
     for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline -
+                                                                                 std::chrono::steady_clock::now());
+        if (left.count() <= 0) return frame;
         XEvent event;
         if (XCheckTypedWindowEvent(display, mainWindow, PropertyNotify, &event)) {
             if (event.xproperty.atom != atoms[NET_FRAME_EXTENTS]) continue;
             return readFrameExtents();
         }
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline -
-                                                                                 std::chrono::steady_clock::now());
-        if (left.count() <= 0) return frame;
         pollfd connection{ConnectionNumber(display), POLLIN, 0};
         poll(&connection, 1, static_cast<int>(left.count()) + 1);
     }
@@ -221,11 +260,46 @@ void describeWindow(int width, int height) {
     const long pid = getpid();
     setAtomProperty(atoms[NET_WM_PID], XA_CARDINAL, &pid, 1);
     XSetWMProtocols(display, mainWindow, &atoms[WM_DELETE_WINDOW], 1);
-    // flags (functions, decorations), functions (move, minimise, close), decorations (border, title, menu,
-    // minimise), input mode, status: no resize and no maximise.
-    const long motif[5] = {1 | 2, 4 | 8 | 32, 2 | 8 | 16 | 32, 0, 0};
+    // No resize and no maximise; input mode and status are left at 0.
+    const long motif[5] = {MWM_HINTS_FUNCTIONS | MWM_HINTS_DECORATIONS,
+                           MWM_FUNC_MOVE | MWM_FUNC_MINIMIZE | MWM_FUNC_CLOSE,
+                           MWM_DECOR_BORDER | MWM_DECOR_TITLE | MWM_DECOR_MENU | MWM_DECOR_MINIMIZE, 0, 0};
     setAtomProperty(atoms[MOTIF_WM_HINTS], atoms[MOTIF_WM_HINTS], motif, 5);
     setAtomProperty(atoms[NET_WM_STATE], XA_ATOM, &atoms[NET_WM_STATE_ABOVE], 1);
+
+    // A launcher's startup id goes on the window before it is mapped, so the window manager can tie the
+    // window to the launch; the launch time in it is the user's last action for the focus rules.
+    if (!startupId.empty()) {
+        setAtomProperty(atoms[NET_STARTUP_ID], atoms[UTF8_STRING], startupId.data(),
+                        static_cast<int>(startupId.size()), 8);
+        if (const auto time = startupTime(startupId)) {
+            const long userTime = static_cast<long>(*time);
+            setAtomProperty(atoms[NET_WM_USER_TIME], XA_CARDINAL, &userTime, 1);
+        }
+    }
+}
+
+// Tells the launcher that the launch is over: the remove message, broadcast on the root window in
+// 20-byte pieces that a window of its own names as one message.
+void endLaunch() {
+    launchEnded = true;
+    if (startupId.empty()) return;
+    const Window root = DefaultRootWindow(display);
+    XSetWindowAttributes none{};
+    const Window sender = XCreateWindow(display, root, -1, -1, 1, 1, 0, 0, InputOnly, CopyFromParent, 0, &none);
+    bool first = true;
+    for (const std::string& piece : startupPieces(startupRemoveMessage(startupId))) {
+        XEvent message{};
+        message.xclient.type = ClientMessage;
+        message.xclient.window = sender;
+        message.xclient.message_type = atoms[first ? NET_STARTUP_INFO_BEGIN : NET_STARTUP_INFO];
+        message.xclient.format = 8;
+        std::memcpy(message.xclient.data.b, piece.data(), STARTUP_PIECE);
+        XSendEvent(display, root, False, PropertyChangeMask, &message);
+        first = false;
+    }
+    XDestroyWindow(display, sender);
+    XFlush(display);
 }
 
 // The 32 x 32 icon as ARGB, its masked pixels transparent. Made once at start-up.
@@ -271,7 +345,7 @@ void handleEvent(XEvent& event) {
         char characters[8];
         KeySym keysym = NoSymbol;
         XLookupString(&event.xkey, characters, sizeof characters, &keysym, nullptr);
-        // A dead key gives its keysym and no text; the keysym is what counts.
+        // The keysym is what counts, not the text: a dead ^ or ~ types at once (translateKey).
         const unsigned modifiers = ((event.xkey.state & ControlMask) ? KEY_CONTROL : 0u) |
                                    ((event.xkey.state & Mod1Mask) ? KEY_ALT : 0u) |
                                    ((event.xkey.state & ShiftMask) ? KEY_SHIFT : 0u);
@@ -303,6 +377,15 @@ void handleEvent(XEvent& event) {
     case MappingNotify:
         XRefreshKeyboardMapping(&event.xmapping);
         break;
+    case MapNotify:
+        if (event.xmap.window == mainWindow && !launchEnded) endLaunch();
+        break;
+    case DestroyNotify:
+        if (event.xdestroywindow.window == mainWindow) {
+            windowDestroyed = true;
+            running = false;
+        }
+        break;
     case ClientMessage:
         if (event.xclient.message_type == atoms[WM_PROTOCOLS] &&
             static_cast<Atom>(event.xclient.data.l[0]) == atoms[WM_DELETE_WINDOW]) {
@@ -314,9 +397,14 @@ void handleEvent(XEvent& event) {
     }
 }
 
-int run() {
+// Connection, window, pictures and placement, up to the map; 0 when the window is up, else the exit code.
+int startUp() {
     XSetErrorHandler(ignoreError);
     XSetIOErrorHandler(connectionLost);
+    if (!catchCloseSignals()) return failStart("cannot catch the close signals");
+    // Read once and taken out of the environment, so that nothing started later claims the same launch.
+    if (const char* id = std::getenv("DESKTOP_STARTUP_ID")) startupId = id;
+    unsetenv("DESKTOP_STARTUP_ID");
     display = XOpenDisplay(nullptr);
     if (!display) {
         char message[300];
@@ -335,14 +423,21 @@ int run() {
                       DisplayHeight(display, screen));
     const int width = FACE_WIDTH * scale, height = FACE_HEIGHT * scale;
 
-    // Created hidden at (0, 0); no background, since every paint covers the whole window.
+    if (const char* reason = startShell(BackendEffects{.beep = beep, .markForPaint = markForPaint,
+                                                       .putOnClipboard = handOverToClipboard})) {
+        return failStart(reason);
+    }
+    // Created hidden at (0, 0). Its background is the face's panel colour (the face's bottom right pixel,
+    // plain panel): every paint covers the face, and the server fills what a forced larger size adds.
+    const ShellPicture& face = picture(PictureId::Face);
+    const std::uint32_t panel = face.pixels ? face.pixels[face.width * face.height - 1] & 0xFFFFFF : 0;
     XSetWindowAttributes attributes{};
-    attributes.background_pixmap = None;
+    attributes.background_pixel = screenPixel(panel);
     attributes.border_pixel = 0;
-    attributes.event_mask = ExposureMask | KeyPressMask | ButtonPressMask | PropertyChangeMask;
+    attributes.event_mask = ExposureMask | KeyPressMask | ButtonPressMask | PropertyChangeMask | StructureNotifyMask;
     mainWindow = XCreateWindow(display, RootWindow(display, screen), 0, 0, static_cast<unsigned>(width),
                                static_cast<unsigned>(height), 0, DefaultDepth(display, screen), InputOutput, visual,
-                               CWBackPixmap | CWBorderPixel | CWEventMask, &attributes);
+                               CWBackPixel | CWBorderPixel | CWEventMask, &attributes);
     // The picture in the server's own layout for this depth (16, 24 or 32 bits a pixel), made once.
     screenImage = XCreateImage(display, visual, static_cast<unsigned>(DefaultDepth(display, screen)), ZPixmap, 0,
                                nullptr, static_cast<unsigned>(width), static_cast<unsigned>(height), 32, 0);
@@ -354,10 +449,6 @@ int run() {
     if (requestFailed || mainWindow == None) return failStart("cannot create the window");
     if (!screenImage || !screenImage->data) return failStart("cannot make the window's picture");
 
-    if (const char* reason = startShell(BackendEffects{.beep = beep, .markForPaint = markForPaint,
-                                                       .putOnClipboard = handOverToClipboard})) {
-        return failStart(reason);
-    }
     describeWindow(width, height);
     setIcon();
     initClipboard(display, mainWindow);
@@ -365,31 +456,51 @@ int run() {
     placeWindow(width, height, frameExtents());
     XMapWindow(display, mainWindow);
     if (managed) followFrameUntil = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    return 0;
+}
 
-    // Everything already queued is handled before one paint, so a burst of keys costs one picture.
-    // A paste waiting for its answer bounds the sleep, so that its second can run out.
-    while (running) {
-        XEvent event;
-        if (!XPending(display)) {
-            pollfd connection{ConnectionNumber(display), POLLIN, 0};
-            poll(&connection, 1, pasteWaitMilliseconds());
-            checkPasteDeadline();
-        }
-        while (running && XPending(display)) {
+// Everything already queued is handled before one paint, so a burst of keys costs one picture. Between
+// bursts the loop sleeps on the X connection and on the signal pipe, and a paste waiting for its answer
+// bounds the sleep, so that its second can run out.
+void runLoop() {
+    while (running && !closing) {
+        while (running && !closing && XPending(display)) {
+            XEvent event;
             XNextEvent(display, &event);
             handleEvent(event);
         }
-        if (running && marked) {
+        if (!running) break;
+        if (marked) {
             marked = false;
             sendPixels();
         }
+        XFlush(display);
+        if (XQLength(display) > 0) continue;
+        pollfd ready[2] = {{ConnectionNumber(display), POLLIN, 0}, {wakePipe[0], POLLIN, 0}};
+        poll(ready, 2, pasteWaitMilliseconds());
+        checkPasteDeadline();
     }
+}
 
+// The normal close hands the copied text to a clipboard manager first and ends with 0; a destroyed window
+// has lost the clipboard with it and ends with 1 and the reason.
+int closeDown() {
+    closing = 1;
+    if (windowDestroyed) {
+        std::fprintf(stderr, "zifferon: another program destroyed the window\n");
+        return 1;
+    }
     handOverClipboard();
     XDestroyImage(screenImage);
     XDestroyWindow(display, mainWindow);
     XCloseDisplay(display);
     return 0;
+}
+
+int run() {
+    if (const int failed = startUp()) return failed;
+    runLoop();
+    return closeDown();
 }
 
 }  // namespace

@@ -73,6 +73,25 @@ TEST_F(HitTestKeyTest, EachPressIsOneKey) {
     EXPECT_EQ(shellLog.beeps, 0);
 }
 
+// Beside a face made larger by force there is only panel: a press there works no key (clamped, these would
+// be −, 0, OR and the copy), while the face's own last pixels still work the keys there.
+TEST_F(HitTestKeyTest, PressesOffTheFaceAreNoKey) {
+    typeKey('7');
+    const auto entryLen = calc.entryLen;
+    pressAt(125, 90);
+    pressAt(40, 147);
+    pressAt(-1, 90);
+    pressAt(40, -1);
+    EXPECT_EQ(calc.entryLen, entryLen);
+    EXPECT_EQ(calc.accumulator, 0.0);
+    EXPECT_TRUE(shellLog.copied.empty());
+    pressAt(124, 90);   // −
+    pressAt(40, 146);   // 0
+    pressAt(124, 146);  // =
+    EXPECT_EQ(calc.current, 7.0);
+    EXPECT_EQ(shellLog.beeps, 0);
+}
+
 TEST_F(HitTestKeyTest, PressOnTheDisplayCopiesOnce) {
     typeAndPaint("42=");
     pressAt(50, 10);

@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <string>
 
+#include "x_selection.h"
+
 namespace {
 
 Display* display;
@@ -16,14 +18,7 @@ std::string text;
 bool haveText = false;
 
 void notify(Window requestor, Atom selection, Atom target, Atom property, Time time) {
-    XEvent reply{};
-    reply.xselection.type = SelectionNotify;
-    reply.xselection.requestor = requestor;
-    reply.xselection.selection = selection;
-    reply.xselection.target = target;
-    reply.xselection.property = property;
-    reply.xselection.time = time;
-    XSendEvent(display, requestor, False, NoEventMask, &reply);
+    zifferon::e2e::notifyRequestor(display, requestor, selection, target, property, time);
 }
 
 }  // namespace
@@ -31,16 +26,14 @@ void notify(Window requestor, Atom selection, Atom target, Atom property, Time t
 int main() {
     display = XOpenDisplay(nullptr);
     if (!display) return 1;
-    window = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 1, 1, 0, 0, 0);
-    XSelectInput(display, window, PropertyChangeMask);
+    window = zifferon::e2e::becomeClipboardManager(display);
+    if (window == None) return 1;
     clipboard = XInternAtom(display, "CLIPBOARD", False);
     manager = XInternAtom(display, "CLIPBOARD_MANAGER", False);
     saveTargets = XInternAtom(display, "SAVE_TARGETS", False);
     targets = XInternAtom(display, "TARGETS", False);
     utf8 = XInternAtom(display, "UTF8_STRING", False);
     saved = XInternAtom(display, "TESTS_SAVED", False);
-    XSetSelectionOwner(display, manager, window, CurrentTime);
-    if (XGetSelectionOwner(display, manager) != window) return 1;
     std::printf("ready\n");
     std::fflush(stdout);
 

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "x_selection.h"
 #include "x_session.h"
 
 namespace zifferon::e2e {
@@ -58,13 +59,7 @@ public:
     Client& operator=(const Client&) = delete;
 
     Atom atom(const char* name) { return name ? XInternAtom(display, name, False) : None; }
-    std::string name(Atom a) {
-        if (a == None) return "None";
-        char* text = XGetAtomName(display, a);
-        std::string result = text ? text : "?";
-        if (text) XFree(text);
-        return result;
-    }
+    std::string name(Atom a) { return atomName(display, a); }
 
     // From now on the program's key presses are seen here too, with the server's time.
     void watchKeys(Window program) {

@@ -209,6 +209,19 @@ TEST_F(ZifferonTest, BurstOfKeysIsHandledBeforeOnePaint) {
     EXPECT_EQ(x->paints(), before + 1);
 }
 
+// The lamps' digits are written by a paint, and a batch of keys is handled before its one paint: a copy at
+// the end of the batch still carries what the display then shows, not the decimal text before BIN.
+TEST_F(ZifferonTest, CopyInTheSameBatchAsTheSwitchToTheLampsTakesTheirDigits) {
+    startCalculator();
+    type("5");
+    expectPicture(reference::withLine("              5"));
+    ASSERT_EQ(kill(program.pid, SIGSTOP), 0);
+    type("Bp");
+    ASSERT_EQ(kill(program.pid, SIGCONT), 0);
+    expectClipboard("STRING", "00000000000000000000000000000101");
+    expectPicture(reference::withLamps(0x5));
+}
+
 TEST_F(ZifferonTest, ClosingThroughTheWindowManagerExitsWithZero) {
     startCalculator();
     const Finished closed = closeThroughWindowManager();

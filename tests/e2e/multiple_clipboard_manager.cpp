@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "x_selection.h"
+
 namespace {
 
 Display* display;
@@ -24,13 +26,7 @@ Window window;
 
 Atom atom(const char* name) { return XInternAtom(display, name, False); }
 
-std::string atomName(Atom a) {
-    if (a == None) return "None";
-    char* name = XGetAtomName(display, a);
-    std::string result = name ? name : "?";
-    if (name) XFree(name);
-    return result;
-}
+std::string atomName(Atom a) { return zifferon::e2e::atomName(display, a); }
 
 struct Value {
     Atom type = None;
@@ -63,14 +59,7 @@ bool takeProperty(Window from, Atom property, bool remove, Value& value, std::ve
 }
 
 void notify(Window requestor, Atom selection, Atom target, Atom property, Time time) {
-    XEvent reply{};
-    reply.xselection.type = SelectionNotify;
-    reply.xselection.requestor = requestor;
-    reply.xselection.selection = selection;
-    reply.xselection.target = target;
-    reply.xselection.property = property;
-    reply.xselection.time = time;
-    XSendEvent(display, requestor, False, NoEventMask, &reply);
+    zifferon::e2e::notifyRequestor(display, requestor, selection, target, property, time);
 }
 
 void say(const std::string& line) {
@@ -84,13 +73,11 @@ int main(int argc, char** argv) {
     const bool flood = argc > 1 && std::strcmp(argv[1], "flood") == 0;
     display = XOpenDisplay(nullptr);
     if (!display) return 1;
-    window = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 1, 1, 0, 0, 0);
-    XSelectInput(display, window, PropertyChangeMask);
+    window = zifferon::e2e::becomeClipboardManager(display);
+    if (window == None) return 1;
     const Atom clipboard = atom("CLIPBOARD"), manager = atom("CLIPBOARD_MANAGER"), saveTargets = atom("SAVE_TARGETS"),
                targets = atom("TARGETS"), multiple = atom("MULTIPLE"), atomPair = atom("ATOM_PAIR"),
                pairsProperty = atom("TESTS_PAIRS"), targetsProperty = atom("TESTS_TARGETS");
-    XSetSelectionOwner(display, manager, window, CurrentTime);
-    if (XGetSelectionOwner(display, manager) != window) return 1;
     say("ready");
 
     Window saveRequestor = None;

@@ -5,11 +5,15 @@
 
 #include <sys/types.h>
 
-#include <chrono>
 #include <string>
 #include <vector>
 
+#include "process.h"
+
 namespace keys_test {
+
+using zifferon::window_support::readUntil;
+using zifferon::window_support::writeAll;
 
 struct Outcome {
     int status = -1;     // the exit code, or -1 when a signal ended the program
@@ -25,24 +29,19 @@ struct Stdin {
     std::size_t repeatedTo = 0;  // bytes written over and over until this many have gone; 0: once
 };
 
-// Runs the driver with args; its output goes to a pipe that is read, or to the file at stdoutPath.
+// Runs the driver with args; its output goes to a pipe that is read, or to the file at stdoutPath. A driver
+// still running after a minute is killed.
 Outcome runKeys(const std::vector<std::string>& args, const Stdin& in = {}, const char* stdoutPath = nullptr);
 
-// The driver started with pipes on all three standard files, for tests that talk to it as it runs.
-struct Running {
-    pid_t pid = -1;
-    int in = -1, out = -1, err = -1;
-};
-Running startKeys(const std::vector<std::string>& args);
+// The driver started with args, for tests that talk to it as it runs: its standard streams as given, by
+// default a pipe on each. It dies of SIGPIPE as from a shell, though the tests ignore it.
+using Running = zifferon::window_support::Piped;
+Running startKeys(const std::vector<std::string>& args,
+                  const zifferon::window_support::Streams& streams = zifferon::window_support::onPipes(
+                      zifferon::window_support::NEW_PIPE, zifferon::window_support::NEW_PIPE,
+                      zifferon::window_support::NEW_PIPE));
 
-// Reads from fd until the text read so far contains want, the end of the output or the deadline; returns
-// what was read.
-std::string readUntil(int fd, const std::string& want, std::chrono::seconds deadline);
-
-// Writes all of bytes, or as much as the reader takes before it goes away; false if it went away.
-bool writeAll(int fd, const std::string& bytes);
-
-// Waits for pid and fills status, signal and maxRssKiB.
+// Waits for pid (killing it after a minute) and fills status, signal and maxRssKiB.
 void finish(pid_t pid, Outcome& outcome);
 
 // A repeating row of keys of every kind (digits, operators, all four bases, word keys, memory), the

@@ -5,9 +5,6 @@
 
 #include <fcntl.h>
 #include <pty.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -16,8 +13,6 @@
 #include <vector>
 
 #include "keys_run.h"
-
-extern char** environ;
 
 namespace {
 
@@ -31,11 +26,8 @@ struct Terminal {
     Terminal(const Terminal&) = delete;
     Terminal& operator=(const Terminal&) = delete;
     ~Terminal() {
-        if (pid > 0) {
-            kill(pid, SIGKILL);
-            waitpid(pid, nullptr, 0);
-        }
-        if (master >= 0) close(master);
+        zifferon::window_support::terminate(pid);
+        zifferon::window_support::closeFd(master);
     }
     // Waits for the driver to end and returns its exit code.
     int finish() {
@@ -60,15 +52,10 @@ void startOnTerminal(Terminal& terminal, const std::vector<std::string>& args) {
     settings.c_oflag &= ~static_cast<tcflag_t>(ONLCR);
     tcsetattr(slave, TCSANOW, &settings);
 
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    for (int fd = 0; fd < 3; ++fd) posix_spawn_file_actions_adddup2(&actions, slave, fd);
-    posix_spawn_file_actions_addclose(&actions, terminal.master);
-    std::vector<char*> argv{const_cast<char*>(ZIFFERON_KEYS)};
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    EXPECT_EQ(posix_spawn(&terminal.pid, ZIFFERON_KEYS, &actions, nullptr, argv.data(), environ), 0);
-    posix_spawn_file_actions_destroy(&actions);
+    // Neither end stays open in the driver but as its standard files.
+    fcntl(terminal.master, F_SETFD, FD_CLOEXEC);
+    fcntl(slave, F_SETFD, FD_CLOEXEC);
+    terminal.pid = keys_test::startKeys(args, zifferon::window_support::onPipes(slave, slave, slave)).pid;
     close(slave);
 }
 

@@ -4,10 +4,12 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <fstream>
 #include <stdexcept>
@@ -64,16 +66,59 @@ pid_t spawn(const std::vector<std::string>& argv, const Environment& environment
         }
     }
     if (streams.extra >= 0) posix_spawn_file_actions_adddup2(&actions, streams.extra, 3);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    if (streams.brokenPipeKills) {
+        sigset_t defaults;
+        sigemptyset(&defaults);
+        sigaddset(&defaults, SIGPIPE);
+        posix_spawnattr_setsigdefault(&attributes, &defaults);
+        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+    }
     std::vector<char*> args, envp;
     for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
     for (const std::string& e : env) envp.push_back(const_cast<char*>(e.c_str()));
     envp.push_back(nullptr);
     pid_t pid = -1;
-    const int failed = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), envp.data());
+    const int failed = posix_spawnp(&pid, args[0], &actions, &attributes, args.data(), envp.data());
+    posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     if (failed) throw std::runtime_error("cannot start " + argv[0] + ": " + std::strerror(failed));
     return pid;
+}
+
+Piped spawnPiped(const std::vector<std::string>& argv, const Environment& environment, Streams streams) {
+    int ends[3][2] = {{-1, -1}, {-1, -1}, {-1, -1}};
+    int* const given[3] = {&streams.in, &streams.out, &streams.err};
+    const auto closeAll = [&] {
+        for (auto& pair : ends) {
+            closeFd(pair[0]);
+            closeFd(pair[1]);
+        }
+    };
+    for (int i = 0; i < 3; ++i) {
+        if (*given[i] != NEW_PIPE) continue;
+        if (pipe2(ends[i], O_CLOEXEC) != 0) {
+            closeAll();
+            throw std::runtime_error("pipe failed");
+        }
+        *given[i] = ends[i][i == 0 ? 0 : 1];  // the program reads its input and writes its output
+    }
+    Piped piped;
+    try {
+        piped.pid = spawn(argv, environment, streams);
+    } catch (...) {
+        closeAll();
+        throw;
+    }
+    closeFd(ends[0][0]);
+    closeFd(ends[1][1]);
+    closeFd(ends[2][1]);
+    piped.in = ends[0][1];
+    piped.out = ends[1][0];
+    piped.err = ends[2][0];
+    return piped;
 }
 
 std::optional<int> reap(pid_t pid, bool block) {
@@ -112,13 +157,32 @@ void closeFd(int& fd) {
     fd = -1;
 }
 
+Finished waitOrKill(pid_t pid, milliseconds deadline) {
+    int status = 0;
+    rusage usage{};
+    const bool ended = waitUntil([&] { return wait4(pid, &status, WNOHANG, &usage) == pid; }, deadline);
+    Finished finished;
+    if (!ended) {
+        kill(pid, SIGKILL);
+        while (wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {}
+    } else if (WIFEXITED(status)) {
+        finished.exited = true;
+        finished.code = WEXITSTATUS(status);
+    }
+    if (WIFSIGNALED(status)) finished.signal = WTERMSIG(status);
+    finished.maxRssKiB = usage.ru_maxrss;
+    return finished;
+}
+
 Finished collect(pid_t pid, int& out, int& err, milliseconds deadline) {
     Finished finished;
     const auto end = Clock::now() + deadline;
     // Both outputs are read while waiting, so a chatty program never blocks on a full pipe.
     while (out >= 0 || err >= 0) {
         pollfd fds[2] = {{out, POLLIN, 0}, {err, POLLIN, 0}};
-        if (poll(fds, 2, static_cast<int>(millisecondsLeft(end))) <= 0) break;
+        const int polled = poll(fds, 2, static_cast<int>(millisecondsLeft(end)));
+        if (polled < 0 && errno == EINTR) continue;
+        if (polled <= 0) break;
         for (int i = 0; i < 2; ++i) {
             int& fd = i == 0 ? out : err;
             if (fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
@@ -133,40 +197,50 @@ Finished collect(pid_t pid, int& out, int& err, milliseconds deadline) {
     }
     closeFd(out);
     closeFd(err);
-    int status = 0;
-    const bool ended =
-        waitUntil([&] { return waitpid(pid, &status, WNOHANG) == pid; }, milliseconds(millisecondsLeft(end)));
-    if (!ended) {
-        kill(pid, SIGKILL);
-        waitpid(pid, &status, 0);
-    } else if (WIFEXITED(status)) {
-        finished.exited = true;
-        finished.code = WEXITSTATUS(status);
-    }
-    return finished;
+    Finished ended = waitOrKill(pid, milliseconds(millisecondsLeft(end)));
+    ended.out = std::move(finished.out);
+    ended.err = std::move(finished.err);
+    return ended;
 }
 
 Finished runTool(const std::vector<std::string>& argv, milliseconds deadline, const std::string& input,
                  const Environment& environment) {
-    int in[2], out[2], err[2];
-    if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) {
-        throw std::runtime_error("pipe failed");
+    Piped piped = spawnPiped(argv, environment, onPipes(NEW_PIPE, NEW_PIPE, NEW_PIPE));
+    writeAll(piped.in, input);  // false: the program has gone; its exit status tells why
+    closeFd(piped.in);
+    return collect(piped.pid, piped.out, piped.err, deadline);
+}
+
+std::string readUntil(int fd, const std::string& want, milliseconds deadline) {
+    const auto end = Clock::now() + deadline;
+    std::string text;
+    while (text.find(want) == std::string::npos) {
+        const long left = millisecondsLeft(end);
+        if (left <= 0) break;
+        pollfd ready{fd, POLLIN, 0};
+        const int polled = poll(&ready, 1, static_cast<int>(left));
+        if (polled < 0 && errno == EINTR) continue;
+        if (polled <= 0) break;
+        char buffer[4096];
+        const ssize_t got = read(fd, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) break;  // the end of the output; a terminal's master side says EIO
+        text.append(buffer, static_cast<std::size_t>(got));
     }
-    pid_t pid = -1;
-    try {
-        pid = spawn(argv, environment, onPipes(in[0], out[1], err[1]));
-    } catch (...) {
-        for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) close(fd);
-        throw;
+    return text;
+}
+
+bool writeAll(int fd, const std::string& bytes) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t wrote = write(fd, bytes.data() + done, bytes.size() - done);
+        if (wrote < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        done += static_cast<std::size_t>(wrote);
     }
-    close(in[0]);
-    close(out[1]);
-    close(err[1]);
-    if (!input.empty() && write(in[1], input.data(), input.size()) < 0) {
-        // the program has gone; its exit status tells why
-    }
-    close(in[1]);
-    return collect(pid, out[0], err[0], deadline);
+    return true;
 }
 
 }  // namespace zifferon::window_support

@@ -1,0 +1,342 @@
+// The window's life in a real X server, seen from outside: signals close it as the window manager's close
+// does, another program destroying it ends it, a size forced on it shows plain panel beyond the face, a
+// huge resource text costs no more than itself, the start-up's wait for the frame keeps its deadline, and
+// a launcher's startup notification is answered.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include "reference_face.h"
+#include "x_session.h"
+
+namespace zifferon::e2e {
+namespace {
+
+const milliseconds DEADLINE(5000);
+
+std::string firstLine(const std::string& text) { return text.substr(0, text.find('\n')); }
+
+struct Capture {
+    bool ok = false;
+    int width = 0, height = 0;
+    std::vector<std::uint32_t> pixels;
+    std::uint32_t at(int x, int y) const { return pixels[static_cast<std::size_t>(y * width + x)]; }
+};
+
+// The window's pixels through ImageMagick's import, read back as a binary PPM.
+Capture capture(XSession& session, const std::string& window) {
+    Capture picture;
+    const Finished shot = session.run({"import", "-silent", "-window", window, "-depth", "8", "ppm:-"}, DEADLINE);
+    if (!shot.exited || shot.code != 0) return picture;
+    std::istringstream in(shot.out);
+    std::string magic;
+    int maximum = 0;
+    in >> magic >> picture.width >> picture.height >> maximum;
+    in.get();
+    if (magic != "P6" || maximum != 255) return picture;
+    const std::size_t count = static_cast<std::size_t>(picture.width) * static_cast<std::size_t>(picture.height);
+    const std::size_t start = static_cast<std::size_t>(in.tellg());
+    if (shot.out.size() < start + 3 * count) return picture;
+    picture.pixels.resize(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        const auto* rgb = reinterpret_cast<const unsigned char*>(shot.out.data() + start + 3 * i);
+        picture.pixels[i] = static_cast<std::uint32_t>(rgb[0] << 16 | rgb[1] << 8 | rgb[2]);
+    }
+    picture.ok = true;
+    return picture;
+}
+
+// One field of /proc/<pid>/status in kB, -1 when it cannot be read.
+long statusKilobytes(pid_t pid, const std::string& field) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind(field + ":", 0) == 0) return std::stol(line.substr(field.size() + 1));
+    }
+    return -1;
+}
+
+class WindowLifeTest : public ::testing::Test {
+protected:
+    void startSession(bool windowManager) { session = std::make_unique<XSession>(windowManager); }
+
+    // Starts argv (the program, perhaps behind env) and waits until its window is mapped.
+    void startCalculator(const std::vector<std::string>& argv = {ZIFFERON}, milliseconds deadline = DEADLINE) {
+        program = session->start(argv);
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                window = firstLine(session->run({"xdotool", "search", "--onlyvisible", "--name", "^Zifferon$"}).out);
+                return !window.empty();
+            },
+            deadline))
+            << "no Zifferon window mapped";
+    }
+
+    // Waits until the window's top-left face area shows expected and returns the last capture.
+    Capture expectFace(const reference::Picture& expected) {
+        Capture shot;
+        std::string difference = "no capture";
+        waitUntil(
+            [&] {
+                shot = capture(*session, window);
+                if (!shot.ok) return false;
+                difference = faceDifference(expected, shot);
+                return difference.empty();
+            },
+            DEADLINE);
+        EXPECT_EQ(difference, "");
+        return shot;
+    }
+
+    static std::string faceDifference(const reference::Picture& expected, const Capture& shot) {
+        if (shot.width < expected.width || shot.height < expected.height) return "smaller than the face";
+        std::vector<std::uint32_t> face;
+        for (int y = 0; y < expected.height; ++y) {
+            for (int x = 0; x < expected.width; ++x) face.push_back(shot.at(x, y));
+        }
+        return reference::difference(expected, face.data(), expected.width, expected.height);
+    }
+
+    void click(int x, int y, int button) {
+        const Finished clicked = session->run({"xdotool", "mousemove", "--window", window, std::to_string(x),
+                                               std::to_string(y), "click", std::to_string(button)},
+                                              DEADLINE);
+        ASSERT_EQ(clicked.code, 0) << clicked.err;
+    }
+
+    std::string clipboard() {
+        return session->run({"xclip", "-o", "-selection", "clipboard", "-t", "UTF8_STRING"}, DEADLINE).out;
+    }
+
+    void copyHexAbc() {
+        click(30, 20, 1);  // HEX
+        click(40, 75, 1);  // A
+        click(60, 75, 1);  // B
+        click(80, 75, 1);  // C
+        click(50, 10, 1);  // the display: copy
+        ASSERT_TRUE(waitUntil([&] { return clipboard() == "0xABC"; }, DEADLINE)) << clipboard();
+    }
+
+    std::unique_ptr<XSession> session;
+    Child program;
+    std::string window;
+};
+
+struct SignalCase {
+    const char* name;
+    int signal;
+};
+
+class SignalCloseTest : public WindowLifeTest, public ::testing::WithParamInterface<SignalCase> {};
+
+// A signal takes the normal close: the copy reaches the clipboard manager and the exit code is 0.
+TEST_P(SignalCloseTest, ClosesNormallyAndTheCopySurvives) {
+    startSession(true);
+    Child manager = session->start({CLIPBOARD_MANAGER}, true);
+    ASSERT_EQ(session->readLine(manager, DEADLINE), "ready");
+    startCalculator();
+    copyHexAbc();
+    ASSERT_EQ(kill(program.pid, GetParam().signal), 0);
+    const Finished closed = session->wait(program, DEADLINE);
+    EXPECT_TRUE(closed.exited) << "ended by the signal";
+    EXPECT_EQ(closed.code, 0);
+    EXPECT_EQ(closed.err, "");
+    EXPECT_EQ(clipboard(), "0xABC") << "the clipboard manager did not get the copy";
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, SignalCloseTest,
+                         ::testing::Values(SignalCase{"SIGTERM", SIGTERM}, SignalCase{"SIGINT", SIGINT},
+                                           SignalCase{"SIGHUP", SIGHUP}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// With the clipboard manager frozen, the hand-off waits; a second signal ends the program without waiting.
+TEST_F(WindowLifeTest, SecondSignalEndsTheHandOffAtOnce) {
+    startSession(true);
+    Child manager = session->start({CLIPBOARD_MANAGER}, true);
+    ASSERT_EQ(session->readLine(manager, DEADLINE), "ready");
+    startCalculator();
+    copyHexAbc();
+    ASSERT_EQ(kill(manager.pid, SIGSTOP), 0);
+    ASSERT_EQ(kill(program.pid, SIGTERM), 0);
+    struct timespec pause{0, 300'000'000};
+    nanosleep(&pause, nullptr);
+    ASSERT_EQ(kill(program.pid, 0), 0) << "the hand-off to a frozen manager ended within 0.3 s";
+    const auto second = Clock::now();
+    ASSERT_EQ(kill(program.pid, SIGTERM), 0);
+    const Finished closed = session->wait(program, DEADLINE);
+    const auto took = std::chrono::duration_cast<milliseconds>(Clock::now() - second);
+    kill(manager.pid, SIGCONT);
+    EXPECT_TRUE(closed.exited);
+    EXPECT_EQ(closed.code, 0);
+    EXPECT_LT(took.count(), 300) << "the second signal did not cut the hand-off short";
+}
+
+// xdotool windowclose destroys the window from outside; the program has nothing left to show and ends.
+TEST_F(WindowLifeTest, DestroyedWindowEndsTheProgramWithOne) {
+    startSession(true);
+    startCalculator();
+    ASSERT_EQ(session->run({"xdotool", "windowclose", window}, DEADLINE).code, 0);
+    const Finished ended = session->wait(program, milliseconds(1000));
+    EXPECT_TRUE(ended.exited) << "still running a second after its window was destroyed";
+    EXPECT_EQ(ended.code, 1);
+    EXPECT_TRUE(ended.err.rfind("zifferon: ", 0) == 0) << ended.err;
+    EXPECT_EQ(ended.err.find('\n'), ended.err.size() - 1) << "not one line: " << ended.err;
+}
+
+// Without a window manager nothing keeps the size hints: another client makes the window larger. Beyond
+// the face the panel colour shows, and a press there, which would clamp to an edge key, does nothing.
+TEST_F(WindowLifeTest, ForcedLargerSizeShowsPanelAndIgnoresPressesBeyondTheFace) {
+    startSession(false);
+    Child watch = session->start({X_WATCH}, true);
+    ASSERT_EQ(session->readLine(watch, DEADLINE), "ready");
+    startCalculator();
+    click(40, 120, 1);  // 1
+    click(60, 121, 3);  // 2
+    expectFace(reference::withLine("             12"));
+    ASSERT_EQ(session->run({"xdotool", "windowsize", window, "300", "400"}, DEADLINE).code, 0);
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return session->run({"xwininfo", "-id", window}, DEADLINE).out.find("Width: 300\n") != std::string::npos;
+        },
+        DEADLINE));
+
+    const std::uint32_t panel = reference::face().at(reference::WIDTH - 1, reference::HEIGHT - 1);
+    Capture shot;
+    std::string outside = "no capture";
+    waitUntil(
+        [&] {
+            shot = capture(*session, window);
+            if (!shot.ok || shot.width != 300 || shot.height != 400) return false;
+            outside.clear();
+            for (int y = 0; y < shot.height && outside.empty(); ++y) {
+                for (int x = y < reference::HEIGHT ? reference::WIDTH : 0; x < shot.width; ++x) {
+                    if (shot.at(x, y) != panel) {
+                        char where[80];
+                        std::snprintf(where, sizeof where, "%d,%d is %06x", x, y, shot.at(x, y));
+                        outside = where;
+                        break;
+                    }
+                }
+            }
+            return outside.empty() && faceDifference(reference::withLine("             12"), shot).empty();
+        },
+        DEADLINE);
+    EXPECT_EQ(outside, "") << "the panel colour is " << std::hex << panel;
+    EXPECT_EQ(faceDifference(reference::withLine("             12"), shot), "");
+
+    session->writeLine(watch, "count");
+    const std::string bellsBefore = session->readLine(watch, DEADLINE);
+    // Clamped to the grid these would be DEL, CE, = and 0 in turn.
+    click(200, 20, 1);
+    click(10, 300, 3);
+    click(200, 390, 1);
+    click(30, 200, 1);
+    click(40, 90, 1);  // 7, on the face: it still works, and shows that the presses before were handled
+    expectFace(reference::withLine("            127"));
+    session->writeLine(watch, "count");
+    EXPECT_EQ(session->readLine(watch, DEADLINE), bellsBefore) << "bells rang";
+}
+
+// A desktop's resource text of 7 MB with Xft.dpi at its very end: the window comes up at once at scale 2,
+// and the program holds the text only once.
+TEST_F(WindowLifeTest, HugeResourceTextIsScannedNotParsed) {
+    startSession(false);
+    constexpr long TEXT_BYTES = 7'000'000;
+    // The same program's memory with a small resource text first, for comparison.
+    ASSERT_EQ(session->run({SET_RESOURCES, "0"}, DEADLINE, "Xft.dpi:\t192\n").code, 0);
+    startCalculator();
+    ASSERT_NE(session->run({"xwininfo", "-id", window}, DEADLINE).out.find("Width: 250\n"), std::string::npos);
+    const long smallResident = statusKilobytes(program.pid, "VmRSS");
+    const long smallPeak = statusKilobytes(program.pid, "VmHWM");
+    session->stop(program);
+
+    ASSERT_EQ(session->run({SET_RESOURCES, std::to_string(TEXT_BYTES)}, DEADLINE, "Xft.dpi:\t192\n").code, 0);
+    const auto started = Clock::now();
+    startCalculator({ZIFFERON}, milliseconds(3000));
+    const auto took = std::chrono::duration_cast<milliseconds>(Clock::now() - started);
+    const std::string geometry = session->run({"xwininfo", "-id", window}, DEADLINE).out;
+    EXPECT_NE(geometry.find("Width: 250\n"), std::string::npos) << geometry;
+    EXPECT_NE(geometry.find("Height: 294\n"), std::string::npos) << geometry;
+    expectFace(reference::scaled(reference::face(), 2));
+    const long bigResident = statusKilobytes(program.pid, "VmRSS");
+    const long bigPeak = statusKilobytes(program.pid, "VmHWM");
+    std::printf("resource text of %ld bytes: mapped after %lld ms; VmRSS %ld -> %ld kB, VmHWM %ld -> %ld kB\n",
+                TEXT_BYTES, static_cast<long long>(took.count()), smallResident, bigResident, smallPeak, bigPeak);
+    // Silent to its end: a sanitizer's report would be on standard error.
+    ASSERT_EQ(kill(program.pid, SIGTERM), 0);
+    const Finished closed = session->wait(program, DEADLINE);
+    EXPECT_EQ(closed.code, 0);
+    EXPECT_EQ(closed.err, "");
+#ifndef ZIFFERON_SANITIZED
+    // A resource database built from the text costs several times the text; one scan costs nothing. The
+    // text itself Xlib keeps from the connection's start.
+    EXPECT_LE(bigResident - smallResident, TEXT_BYTES / 1024 * 5 / 4);
+    EXPECT_LT(took.count(), 1000);
+#endif
+}
+
+// A window manager that never answers the frame extents request while events pour in: 50,000 client
+// messages that the wait must look past and as many other property changes. The wait still ends at its
+// deadline, a fifth of a second, and the window maps; a wait that looked at the clock only when no event
+// came would take seconds here.
+TEST_F(WindowLifeTest, FrameExtentsWaitEndsAtItsDeadlineWhateverArrives) {
+    startSession(false);
+    Child flood = session->start({EVENT_FLOOD, "50000"});
+    ASSERT_EQ(session->readLine(flood, DEADLINE), "ready");
+    startCalculator({ZIFFERON}, milliseconds(1500));
+    EXPECT_EQ(session->readLine(flood, DEADLINE), "flooded");
+}
+
+// A launcher's DESKTOP_STARTUP_ID: the id is on the window before the map, the launch time from it is the
+// window's user time, and once mapped the program broadcasts the remove message for that id.
+TEST_F(WindowLifeTest, AnswersTheLaunchersStartupNotification) {
+    startSession(false);
+    Child listener = session->start({STARTUP_LISTENER});
+    ASSERT_EQ(session->readLine(listener, DEADLINE), "ready");
+    // Quote, backslash and space in the id, which the message must quote.
+    const std::string id = "tests-launcher \"zifferon\\0\"_TIME1234567";
+    startCalculator({"env", "DESKTOP_STARTUP_ID=" + id, ZIFFERON});
+    std::vector<std::string> lines;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const std::string line = session->readLine(listener, milliseconds(100));
+            if (!line.empty()) lines.push_back(line);
+            return !lines.empty() && lines.back().rfind("message ", 0) == 0;
+        },
+        DEADLINE))
+        << "no startup message";
+    // Lines that come a little later (a change of the id after the map) are read too.
+    for (std::string line; !(line = session->readLine(listener, milliseconds(300))).empty();) lines.push_back(line);
+    std::string all;
+    for (const std::string& line : lines) all += line + "\n";
+    const std::string mapped = "mapped " + std::to_string(std::stoul(window, nullptr, 0)) + " startup-id=" + id;
+    EXPECT_NE(all.find(mapped + "\n"), std::string::npos) << all;
+    EXPECT_NE(all.find("message remove ID=" + id + "\n"), std::string::npos) << all;
+    EXPECT_LT(all.find(mapped), all.find("message remove")) << "the launch ended before the map: " << all;
+    EXPECT_EQ(all.find("startup-id-changed"), std::string::npos) << all;
+    const std::string properties = session->run({"xprop", "-id", window, "_NET_WM_USER_TIME"}, DEADLINE).out;
+    EXPECT_EQ(properties, "_NET_WM_USER_TIME(CARDINAL) = 1234567\n");
+}
+
+// Without DESKTOP_STARTUP_ID there is no launch to end: no message, no id, no user time.
+TEST_F(WindowLifeTest, SaysNothingWithoutAStartupId) {
+    startSession(false);
+    Child listener = session->start({STARTUP_LISTENER});
+    ASSERT_EQ(session->readLine(listener, DEADLINE), "ready");
+    startCalculator();
+    std::string all;
+    for (std::string line; !(line = session->readLine(listener, milliseconds(500))).empty();) all += line + "\n";
+    EXPECT_NE(all.find("startup-id=-\n"), std::string::npos) << all;
+    EXPECT_EQ(all.find("message"), std::string::npos) << all;
+    EXPECT_EQ(session->run({"xprop", "-id", window, "_NET_WM_USER_TIME"}, DEADLINE).out.find("(CARDINAL)"),
+              std::string::npos);
+}
+
+}  // namespace
+}  // namespace zifferon::e2e
