@@ -1,6 +1,7 @@
 // The X11 program: start-up, the one top-level window, the event loop and the close. It carries out the
-// engine's effects (bell, repaint mark, clipboard) and turns key and button presses into key codes; what the
-// codes do and what a paint draws belong to the engine and the platform-free shell. SIGTERM, SIGINT and
+// engine's effects (bell, repaint mark, clipboard) and turns key and button presses into key codes, pastes
+// (selection_reader.h) and literal copies; what the codes do, what a paste reads and what a paint draws
+// belong to the engine and the platform-free shell. SIGTERM, SIGINT and
 // SIGHUP close it as the window manager's close does; another program destroying the window ends it with 1.
 // It answers a launcher's startup notification; of the desktop's resources it reads only Xft.dpi.
 #include <X11/XKBlib.h>
