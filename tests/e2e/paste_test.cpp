@@ -8,13 +8,12 @@
 
 #include <unistd.h>
 
-#include <cstdio>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "reference_face.h"
+#include "x_client.h"
 #include "x_session.h"
 
 namespace zifferon::e2e {
@@ -25,8 +24,6 @@ const milliseconds DEADLINE(5000);
 // The display line for text, which the window shows right-aligned in its 15 cells.
 std::string line(const std::string& text) { return std::string(15 - text.size(), ' ') + text; }
 
-std::string firstLine(const std::string& text) { return text.substr(0, text.find('\n')); }
-
 class PasteTest : public ::testing::Test {
 protected:
     void TearDown() override {
@@ -35,46 +32,17 @@ protected:
 
     void SetUp() override {
         session = std::make_unique<XSession>();
-        watch = session->start({X_WATCH}, true);
-        ASSERT_EQ(session->readLine(watch, DEADLINE), "ready");
+        x = std::make_unique<window_support::XClient>(session->display());
+        ASSERT_TRUE(x->connected());
     }
 
     // Starts the program and waits until its window is mapped, shows the blank face and has the focus.
     void startCalculator() {
         program = session->start({ZIFFERON});
-        ASSERT_TRUE(waitUntil(
-            [&] {
-                window = firstLine(session->run({"xdotool", "search", "--onlyvisible", "--name", "^Zifferon$"}).out);
-                return !window.empty();
-            },
-            DEADLINE))
-            << "no Zifferon window mapped";
+        window = x->windowOf(program.pid, DEADLINE);
+        ASSERT_NE(window, None) << "no Zifferon window mapped";
         expectPicture(reference::face());
-        session->run({"xdotool", "windowactivate", "--sync", window}, DEADLINE);
-    }
-
-    // The window's pixels through ImageMagick's import; empty when the capture failed.
-    std::vector<std::uint32_t> capture() {
-        const Finished shot = session->run({"import", "-silent", "-window", window, "-depth", "8", "ppm:-"}, DEADLINE);
-        std::vector<std::uint32_t> pixels;
-        if (!shot.exited || shot.code != 0) return pixels;
-        std::istringstream in(shot.out);
-        std::string magic;
-        int width = 0, height = 0, maximum = 0;
-        in >> magic >> width >> height >> maximum;
-        in.get();
-        const std::size_t count = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
-        const std::size_t start = static_cast<std::size_t>(in.tellg());
-        if (magic != "P6" || maximum != 255 || width != reference::WIDTH || height != reference::HEIGHT ||
-            shot.out.size() < start + 3 * count) {
-            return pixels;
-        }
-        pixels.resize(count);
-        for (std::size_t i = 0; i < count; ++i) {
-            const auto* rgb = reinterpret_cast<const unsigned char*>(shot.out.data() + start + 3 * i);
-            pixels[i] = static_cast<std::uint32_t>(rgb[0] << 16 | rgb[1] << 8 | rgb[2]);
-        }
-        return pixels;
+        x->activate(window);
     }
 
     // Waits until the window shows expected exactly; on the deadline reports the last difference.
@@ -82,9 +50,9 @@ protected:
         std::string difference = "no capture";
         waitUntil(
             [&] {
-                const std::vector<std::uint32_t> shot = capture();
-                if (shot.empty()) return false;
-                difference = reference::difference(expected, shot.data(), reference::WIDTH, reference::HEIGHT);
+                const window_support::Shot shot = x->capture(window);
+                if (!shot.ok) return false;
+                difference = reference::describeDifference(expected, shot.picture, 1, shot.precision);
                 return difference.empty();
             },
             DEADLINE);
@@ -93,23 +61,10 @@ protected:
 
     void expectLine(const std::string& text) { expectPicture(reference::withLine(line(text))); }
 
-    void type(const std::string& keys) {
-        const Finished typed = session->run({"xdotool", "type", "--delay", "15", "--", keys}, DEADLINE);
-        ASSERT_EQ(typed.code, 0) << typed.err;
-    }
-
-    void key(const std::string& name) {
-        const Finished pressed = session->run({"xdotool", "key", "--clearmodifiers", name}, DEADLINE);
-        ASSERT_EQ(pressed.code, 0) << pressed.err;
-    }
-
+    void type(const std::string& keys) { ASSERT_TRUE(x->type(keys)) << "xdotool type " << keys; }
+    void key(const std::string& name) { ASSERT_TRUE(x->key(name)) << "xdotool key " << name; }
     // A press of button at face position (x, y).
-    void click(int x, int y, int button) {
-        const Finished clicked = session->run({"xdotool", "mousemove", "--window", window, std::to_string(x),
-                                               std::to_string(y), "click", std::to_string(button)},
-                                              DEADLINE);
-        ASSERT_EQ(clicked.code, 0) << clicked.err;
-    }
+    void click(int atX, int atY, int button) { ASSERT_TRUE(x->click(window, atX, atY, button)); }
 
     // Makes xclip the owner of selection ("clipboard" or "primary") with text, and waits until it answers.
     void offer(const std::string& selection, const std::string& text) {
@@ -132,24 +87,20 @@ protected:
         EXPECT_EQ(last, text) << selection << " as " << target;
     }
 
-    long bells() {
-        session->writeLine(watch, "count");
-        long rung = -1, paints = -1;
-        std::sscanf(session->readLine(watch, DEADLINE).c_str(), "%ld %ld", &rung, &paints);
-        return rung;
-    }
+    int bells() { return x->bells(); }
 
     // Waits for count bells in all; then a little longer, so that a second bell would have been counted.
-    void expectBells(long count) {
+    void expectBells(int count) {
         waitUntil([&] { return bells() >= count; }, DEADLINE);
         waitUntil([] { return false; }, milliseconds(300));
         EXPECT_EQ(bells(), count);
     }
 
     std::unique_ptr<XSession> session;
-    Child watch, program;
+    std::unique_ptr<window_support::XClient> x;
+    Child program;
     std::vector<Child> owners;
-    std::string window;
+    Window window = None;
 };
 
 TEST_F(PasteTest, ShiftInsertPastesTheClipboardAndTheMiddleButtonPrimary) {
