@@ -3,7 +3,7 @@
 # control-flow protection needs every object linked to carry the IBT and SHSTK marks, which the C library's
 # own start files lack on some systems (Debian 12); there it is waived, and instead each of the program's
 # own objects in the build tree must carry the marks that -fcf-protection gives.
-# Usage: hardening.sh DEB_DIR SCRATCH OBJECT_DIR...
+# Usage: hardening.sh DEB_DIR SCRATCH OBJECT...
 set -eu
 deb_dir=$1
 scratch=$2

@@ -4,56 +4,24 @@
 // maximising and resizing from outside, and drawn pixel for pixel at 1 and 2 times at 96, 120 and 192 dpi.
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
-#include <iterator>
-#include <list>
 #include <map>
-#include <memory>
 #include <optional>
 #include <sstream>
 #include <thread>
 
 #include "reference_face.h"
-#include "wine_session.h"
+#include "wine_fixture.h"
 
 namespace {
 
 using namespace wine_test;
 namespace reference = zifferon::reference;
 
-constexpr milliseconds WINDOW_WAIT{20000};
-constexpr milliseconds EXIT_WAIT{10000};
 constexpr milliseconds TOOL_WAIT{20000};
 constexpr milliseconds SHOW_WAIT{5000};
-
-constexpr int FACE_WIDTH = 125, FACE_HEIGHT = 147;
-
-bool fileExists(const std::string& path) {
-    struct stat info {};
-    return stat(path.c_str(), &info) == 0;
-}
-
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-// "name value" lines, as the probes print them, with Windows line ends.
-std::map<std::string, std::string> factsOf(const std::string& text) {
-    std::map<std::string, std::string> facts;
-    std::istringstream lines(text);
-    std::string line;
-    while (std::getline(lines, line)) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        const auto space = line.find(' ');
-        if (space != std::string::npos) facts[line.substr(0, space)] = line.substr(space + 1);
-    }
-    return facts;
-}
 
 // A Windows console program's output with its "\r\n" line ends made "\n"; a lone "\n" is kept as it is,
 // so that mixed line ends still show up as a difference.
@@ -66,68 +34,28 @@ std::string unixLines(const std::string& text) {
     return out;
 }
 
-class WineProgram : public ::testing::Test {
+class WineProgram : public WineFixture {
 protected:
-    std::unique_ptr<XSession> x;
-    std::list<Program> started;
+    std::vector<std::string> neededPrograms() const override { return {WINDOWS_PROGRAM, WINDOWS_KEYS, PROGRAM_PROBE}; }
 
     void SetUp() override {
-        std::string why;
-        if (!joinSession(SESSION_DIR, why)) GTEST_SKIP() << why;
-        for (const char* program : {WINDOWS_PROGRAM, WINDOWS_KEYS, PROGRAM_PROBE}) {
-            ASSERT_TRUE(fileExists(program))
-                << program << " is missing: build the windows preset first (tools/run-tests does)";
-        }
+        WineFixture::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
         // Shortcuts made by the installer must not become menu entries of this machine's desktop.
         const std::string overrides = std::getenv("WINEDLLOVERRIDES") ? std::getenv("WINEDLLOVERRIDES") : "";
         if (overrides.find("winemenubuilder") == std::string::npos) {
             setenv("WINEDLLOVERRIDES", (overrides + ";winemenubuilder.exe=d").c_str(), 1);
         }
-        std::remove(logPath().c_str());
-        x = std::make_unique<XSession>();
-        ASSERT_TRUE(x->connected()) << "cannot open the session's display";
-    }
-
-    void TearDown() override {
-        for (Program& program : started) stopProgram(program);
-    }
-
-    std::string logPath() const {
-        const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
-        std::string name = std::string(test->test_suite_name()) + "." + test->name();
-        for (char& c : name) {
-            if (c == '/') c = '_';
-        }
-        return std::string(LOG_DIR) + "/" + name + ".log";
     }
 
     std::string prefixPath(const std::string& underDriveC) const {
         return std::string(std::getenv("WINEPREFIX")) + "/drive_c/" + underDriveC;
     }
 
-    Program& start(const std::vector<std::string>& argv) {
-        started.push_back(startProgram(argv, logPath()));
-        return started.back();
-    }
-
-    Window windowOf(Program& program) {
-        const Window window = program.pid > 0 ? x->windowOf(program.pid, WINDOW_WAIT) : None;
-        EXPECT_NE(window, None) << "no window of PID " << program.pid;
-        return window;
-    }
-
     void runXdotool(std::vector<std::string> args) {
         args.insert(args.begin(), "xdotool");
         const ToolResult result = runTool(args, TOOL_WAIT);
         ASSERT_EQ(result.exitCode, 0) << "xdotool " << args[1] << " failed";
-    }
-
-    void closeWithAltF4(Program& program, Window window) {
-        runXdotool({"windowactivate", "--sync", std::to_string(window)});
-        runXdotool({"key", "alt+F4"});
-        const std::optional<int> code = waitForExit(program, EXIT_WAIT);
-        ASSERT_TRUE(code.has_value()) << "the program did not end after alt+F4";
-        EXPECT_EQ(*code, 0);
     }
 
     // Waits until the window's whole client area equals expected; "" or the last difference.
@@ -158,19 +86,17 @@ protected:
         return text;
     }
 
-    std::map<std::string, std::string> probe(const std::vector<std::string>& args) {
+    Facts probe(const std::vector<std::string>& args) {
         std::vector<std::string> argv{"wine", PROGRAM_PROBE};
         argv.insert(argv.end(), args.begin(), args.end());
-        const ToolResult result = runTool(argv, TOOL_WAIT);
-        EXPECT_EQ(result.exitCode, 0) << "the probe failed: " << result.output;
-        return factsOf(result.output);
+        return runProbe(argv);
     }
 };
 
 // The version record is what Explorer's Properties and Add/Remove Programs show; its numbers come from the
 // project's version, so a new version cannot ship with the old numbers.
 TEST_F(WineProgram, VersionRecordReadsBackTheProjectVersion) {
-    std::map<std::string, std::string> facts = probe({"version", WINDOWS_PROGRAM});
+    Facts facts = probe({"version", WINDOWS_PROGRAM});
     EXPECT_EQ(facts["version.ProductName"], "Zifferon");
     EXPECT_EQ(facts["version.FileVersion"], PROJECT_VERSION);
     EXPECT_EQ(facts["version.ProductVersion"], PROJECT_VERSION);
@@ -466,9 +392,8 @@ INSTANTIATE_TEST_SUITE_P(Keys, FaceAtDpi, ::testing::ValuesIn(FACE_CASES),
 TEST_F(FaceAtDpi, At192DpiWindowsSaysSoFromInside) {
     setDesktopDpi(192);
     if (HasFatalFailure()) return;
-    const ToolResult run = runTool({"wine", WINDOW_PROBE}, TOOL_WAIT);
-    ASSERT_EQ(run.exitCode, 0);
-    std::map<std::string, std::string> facts = factsOf(run.output);
+    Facts facts = runProbe({"wine", WINDOW_PROBE});
+    if (HasFailure()) return;
     EXPECT_EQ(facts["dpi.window"], "192") << "not dpi-aware: the manifest did not reach Windows";
     EXPECT_EQ(facts["dpi.scale"], "2");
     EXPECT_EQ(facts["client.width"], "250");
@@ -519,7 +444,7 @@ TEST_F(WineProgram, SizeHoldsAgainstOtherProgramsAndTheWindowManager) {
     Program& program = start({"wine", WINDOWS_PROGRAM});
     const Window window = windowOf(program);
     ASSERT_NE(window, None);
-    std::map<std::string, std::string> facts = probe({"poke"});
+    Facts facts = probe({"poke"});
     ASSERT_EQ(facts["found"], "1");
     const auto sizes = [&](const std::string& after) {
         std::istringstream line(facts["sizes." + after]);

@@ -4,25 +4,14 @@
 // (wine_cases_test.cpp), which the X11 window plays too.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
-#include <list>
-#include <map>
-#include <memory>
+#include <algorithm>
 #include <sstream>
-#include <thread>
 
-#include "wine_session.h"
+#include "wine_fixture.h"
 
 namespace {
 
 using namespace wine_test;
-
-// The first start in a session also starts Wine's own services, which takes a few seconds.
-constexpr milliseconds WINDOW_WAIT{20000};
-constexpr milliseconds EXIT_WAIT{10000};
-
-constexpr int FACE_WIDTH = 125, FACE_HEIGHT = 147;
 
 std::string hex(long long value) {
     std::ostringstream out;
@@ -30,83 +19,19 @@ std::string hex(long long value) {
     return out.str();
 }
 
-class WineTest : public ::testing::Test {
+class WineTest : public WineFixture {
 protected:
-    std::unique_ptr<XSession> x;
-    std::list<Program> started;  // a list, so references to its programs stay valid
-
-    void SetUp() override {
-        std::string why;
-        if (!joinSession(SESSION_DIR, why)) GTEST_SKIP() << why;
-        for (const char* program : {WINDOWS_PROGRAM, WINDOW_PROBE}) {
-            ASSERT_TRUE(std::ifstream(program).good())
-                << program << " is missing: build the windows preset first (tools/run-tests does)";
-        }
-        std::remove(logPath().c_str());
-        x = std::make_unique<XSession>();
-        ASSERT_TRUE(x->connected()) << "cannot open the session's display";
-    }
-
-    void TearDown() override {
-        for (Program& program : started) stopProgram(program);
-    }
-
-    std::string logPath() const {
-        const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
-        std::string name = std::string(test->test_suite_name()) + "." + test->name();
-        for (char& c : name) {
-            if (c == '/') c = '_';
-        }
-        return std::string(LOG_DIR) + "/" + name + ".log";
-    }
-
-    Program& start(const std::vector<std::string>& argv) {
-        started.push_back(startProgram(argv, logPath()));
-        return started.back();
-    }
-
-    // Closes the program's window as a person does under openbox, with Alt+F4 (again while it runs), and
-    // checks that the process ended with exit code 0.
-    void closeWithAltF4(Program& program, Window window) {
-        ASSERT_TRUE(x->x().closeThroughWindowManager(program.pid, window, EXIT_WAIT))
-            << "the program did not end after Alt+F4";
-        EXPECT_EQ(waitForExit(program, EXIT_WAIT), std::optional<int>(0));
-    }
-
-    Window windowOf(Program& program) {
-        const Window window = program.pid > 0 ? x->windowOf(program.pid, WINDOW_WAIT) : None;
-        EXPECT_NE(window, None) << "no window of PID " << program.pid;
-        return window;
-    }
-
+    std::vector<std::string> neededPrograms() const override { return {WINDOWS_PROGRAM, WINDOW_PROBE}; }
 };
-
-// What the probe printed: "name value" per line.
-std::map<std::string, std::string> runProbe(Program& probe, const std::string& log) {
-    std::map<std::string, std::string> facts;
-    const std::optional<int> code = waitForExit(probe, WINDOW_WAIT);
-    EXPECT_EQ(code, std::optional<int>(0)) << "the probe did not end cleanly; see " << log;
-    std::ifstream lines(log);
-    std::string line;
-    while (std::getline(lines, line)) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        const auto space = line.find(' ');
-        if (space != std::string::npos) facts[line.substr(0, space)] = line.substr(space + 1);
-    }
-    return facts;
-}
 
 class WindowFromInside : public WineTest {
 protected:
-    std::map<std::string, std::string> facts;
+    Facts facts;
 
     void SetUp() override {
         WineTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
-        const std::string log = logPath() + ".probe";
-        std::remove(log.c_str());
-        started.push_back(startProgram({"wine", WINDOW_PROBE}, log));
-        facts = runProbe(started.back(), log);
+        facts = runProbe({"wine", WINDOW_PROBE});
         ASSERT_EQ(facts["start"], "1") << "the window did not start";
     }
 
@@ -187,10 +112,7 @@ TEST_F(WindowFromInside, PaintReturnsZeroSecondStartFailsDestroyQuitsWithZero) {
 class WineWindow : public WineTest {};
 
 TEST_F(WineWindow, TitleTopmostAndClientSizeAsWindowsReportsIt) {
-    const std::string probeLog = logPath() + ".probe";
-    std::remove(probeLog.c_str());
-    started.push_back(startProgram({"wine", WINDOW_PROBE}, probeLog));
-    std::map<std::string, std::string> facts = runProbe(started.back(), probeLog);
+    Facts facts = runProbe({"wine", WINDOW_PROBE});
     ASSERT_TRUE(facts.count("client.width") && facts.count("client.height"));
 
     Program& program = start({"wine", WINDOWS_PROGRAM});
@@ -220,8 +142,7 @@ TEST_F(WineWindow, FailedStartEndsWithExitCodeOne) {
     // Wine's own diagnostic shows that it was the creation that failed.
     Program& program = start({"env", "-u", "DISPLAY", "WINEDEBUG=err+winediag", "wine", WINDOWS_PROGRAM});
     EXPECT_EQ(waitForExit(program, WINDOW_WAIT), std::optional<int>(1));
-    std::ifstream log(logPath());
-    const std::string said((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+    const std::string said = readFile(logPath());
     EXPECT_NE(said.find("nodrv_CreateWindow"), std::string::npos) << said;
 }
 
