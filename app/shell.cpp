@@ -6,10 +6,14 @@
 #include "host.h"
 #include "paint.h"
 #include "paste.h"
+#include "version.h"
 
 namespace zifferon {
 
 namespace {
+
+// The version in every program's binary, for `strings` and bug reports; the windows never show it.
+[[gnu::used]] constexpr char VERSION_MARK[] = "Zifferon " ZIFFERON_VERSION_STRING;
 
 // The engine's effects as startShell installed them; a paste holds them back and then hands them on.
 HostEffects engineHost;

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "resource_ids.h"
+#include "win32/resource_ids.h"
 #include "shell.h"
 #include "win32/clipboard_keys.h"
 

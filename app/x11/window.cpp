@@ -22,7 +22,6 @@
 #include <string>
 
 #include "shell.h"
-#include "version.h"
 #include "x11/clipboard.h"
 #include "x11/selection_reader.h"
 #include "x11/startup_notice.h"
@@ -43,8 +42,6 @@ const char* const ATOM_NAMES[ATOM_COUNT] = {"WM_PROTOCOLS", "WM_DELETE_WINDOW", 
                                             "_NET_STARTUP_INFO_BEGIN", "_NET_STARTUP_INFO"};
 
 constexpr char TITLE[] = "Zifferon";
-// The version in the binary itself, for `strings` and bug reports; the window never shows it.
-[[gnu::used]] constexpr char VERSION_MARK[] = "Zifferon " ZIFFERON_VERSION_STRING;
 constexpr auto FRAME_EXTENTS_WAIT = std::chrono::milliseconds(200);
 
 // _MOTIF_WM_HINTS: the fields given, then the functions and decorations the window manager may offer.
