@@ -14,6 +14,7 @@ using namespace wine_test;
 
 constexpr milliseconds SHOW_WAIT{5000};  // for a picture or bells to arrive
 constexpr milliseconds QUIET_TIME{300};  // no further bell within this time counts as none
+constexpr milliseconds WINE_NOTICES{1500};
 
 class WinePaste : public WineFixture {};
 
@@ -26,6 +27,9 @@ TEST_F(WinePaste, AnOwnerThatNeverAnswersIsRefusedWithOneBellAndTheKeysGoOn) {
     const Window window = windowOf(program);
     ASSERT_NE(window, None);
     zifferon::window_support::XClient& client = x->x();
+    // Wine learns of a new X clipboard owner through its own clipboard thread, which lags behind on a busy
+    // machine; until then a paste reads what Wine took from the owner before.
+    std::this_thread::sleep_for(WINE_NOTICES);
     client.activate(window);
     const int before = client.bells();
     ASSERT_TRUE(client.type("7"));
