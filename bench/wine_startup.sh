@@ -1,6 +1,6 @@
 #!/bin/sh
 # Start-up of the Windows program under Wine beside an empty Win32 window program (the yardstick, built
-# with it: tests/wine/probe/empty_window.cpp): exec to window mapped and exec to first complete paint,
+# with it: tests/win32/probe/empty_window.cpp): exec to window mapped and exec to first complete paint,
 # each the median of 15 runs of each, alternately, in one fresh Wine prefix with its wineserver kept up,
 # under the start-up probe's own Xvfb without a window manager. Prints the times and their ratio. Usage:
 # bench/wine_startup.sh [windows build, default build-windows] [Linux build, default build]. Not a test: it
@@ -9,7 +9,7 @@ set -eu
 cd "$(dirname "$0")/.."
 build=${1:-build-windows}
 runs=15
-for exe in app/zifferon.exe tests/wine/probe/zifferon-empty-window.exe; do
+for exe in app/zifferon.exe tests/win32/probe/zifferon-empty-window.exe; do
   [ -f "$build/$exe" ] || { echo "wine_startup.sh: $build/$exe is missing: build the windows preset" >&2; exit 1; }
 done
 
@@ -39,7 +39,7 @@ HOME=$work/home timeout 120 "$linux_build/tests/window_support/x_server" --no-wi
 # The probe starts a program by its path alone: a small wrapper for each, with Wine's home.
 for program in zifferon empty; do
   exe=$build/app/zifferon.exe
-  [ "$program" = empty ] && exe=$build/tests/wine/probe/zifferon-empty-window.exe
+  [ "$program" = empty ] && exe=$build/tests/win32/probe/zifferon-empty-window.exe
   printf '#!/bin/sh\nHOME=%s exec wine %s\n' "$work/home" "$(realpath "$exe")" >"$work/$program"
   chmod +x "$work/$program"
 done

@@ -1,4 +1,4 @@
-#include "win32/clipboard_keys.h"
+#include "clipboard_keys.h"
 
 #include <array>
 #include <cstddef>

@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-#include "win32/window.h"
+#include "window.h"
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand) {
     if (!zifferon::initApplication(instance, showCommand)) {

@@ -1,10 +1,10 @@
-#include "win32/window.h"
+#include "window.h"
 
 #include <cstdint>
 
-#include "win32/resource_ids.h"
+#include "resource_ids.h"
 #include "shell.h"
-#include "win32/clipboard_keys.h"
+#include "clipboard_keys.h"
 
 namespace zifferon {
 

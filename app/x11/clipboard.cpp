@@ -1,4 +1,4 @@
-#include "x11/clipboard.h"
+#include "clipboard.h"
 
 #include <X11/Xatom.h>
 #include <poll.h>

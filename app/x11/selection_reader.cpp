@@ -1,4 +1,4 @@
-#include "x11/selection_reader.h"
+#include "selection_reader.h"
 
 #include <X11/Xatom.h>
 

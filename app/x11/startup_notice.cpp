@@ -1,4 +1,4 @@
-#include "x11/startup_notice.h"
+#include "startup_notice.h"
 
 namespace zifferon {
 

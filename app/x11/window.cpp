@@ -22,10 +22,10 @@
 #include <string>
 
 #include "shell.h"
-#include "x11/clipboard.h"
-#include "x11/selection_reader.h"
-#include "x11/startup_notice.h"
-#include "x11/xft_dpi.h"
+#include "clipboard.h"
+#include "selection_reader.h"
+#include "startup_notice.h"
+#include "xft_dpi.h"
 
 namespace zifferon {
 

@@ -1,4 +1,4 @@
-#include "x11/xft_dpi.h"
+#include "xft_dpi.h"
 
 namespace zifferon {
 

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "x11/startup_notice.h"
+#include "startup_notice.h"
 
 namespace zifferon {
 namespace {

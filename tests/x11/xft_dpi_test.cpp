@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "x11/xft_dpi.h"
+#include "xft_dpi.h"
 
 namespace zifferon {
 namespace {

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <string>
 
-#include "win32/window.h"
+#include "window.h"
 
 namespace {
 
