@@ -3,7 +3,6 @@
 
 #include "bmp_reader.h"
 #include "embedded_resources.h"
-#include "paint.h"
 #include "shell.h"
 
 namespace zifferon {
@@ -25,13 +24,6 @@ const char* decodePictures() {
     return ok ? nullptr : "cannot decode the embedded pictures";
 }
 
-const char* loadPictures() {
-    static const char* const reason = decodePictures();  // once, however often the shell starts
-    return reason;
-}
-
-// Linking this file in is what makes startShell decode the pictures.
-[[maybe_unused]] const bool registered = (pictureLoader = loadPictures, true);
 
 // As a plain copy onto a window does, the parts outside the source or the target are left out.
 void blit(Canvas& target, const PaintStep& step) {
@@ -49,6 +41,11 @@ void blit(Canvas& target, const PaintStep& step) {
 }
 
 }  // namespace
+
+const char* loadPictures() {
+    static const char* const reason = decodePictures();  // once, however often it is called
+    return reason;
+}
 
 const ShellPicture& picture(PictureId id) { return pictures[static_cast<std::size_t>(id)]; }
 

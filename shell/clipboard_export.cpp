@@ -5,21 +5,20 @@
 
 #include "calc_state.h"
 #include "literal.h"
+#include "paint.h"
 #include "shell.h"
+#include "shell_effects.h"
 
 namespace zifferon {
 
 namespace {
 
-ClipboardSink clipboardSink = nullptr;
 // The block handed to the backend: always 33 bytes, the text and zeros behind it.
 std::array<char, CLIP_SIZE> clipboardBlock{};
 
 static_assert(CLIP_SIZE == MAX_COPY_LENGTH + 1);
 
 }  // namespace
-
-void installClipboard(ClipboardSink sink) { clipboardSink = sink; }
 
 void copyToClipboard() {
     clipboardBlock.fill('\0');
@@ -28,21 +27,22 @@ void copyToClipboard() {
         clipboardBlock[length] = calc.clipText[length];
         ++length;
     }
-    if (clipboardSink) clipboardSink(clipboardBlock.data(), length);
+    if (const auto sink = backendEffects().putOnClipboard) sink(clipboardBlock.data(), length);
 }
 
 void copyShownText() {
-    if (!clipboardSink) return;
-    if (calc.showBits) writeLampText();
+    if (!backendEffects().putOnClipboard) return;
+    if (calc.showBits && !backendEffects().copyAsLastPainted) writeLampText();
     copyToClipboard();
 }
 
 void copyLiteral() {
-    if (!clipboardSink) return;
+    const auto sink = backendEffects().putOnClipboard;
+    if (!sink) return;
     if (calc.showBits) writeLampText();
     clipboardBlock.fill('\0');
     cleanLiteral(calc.clipText.data(), clipboardBlock);
-    clipboardSink(clipboardBlock.data(), std::strlen(clipboardBlock.data()));
+    sink(clipboardBlock.data(), std::strlen(clipboardBlock.data()));
 }
 
 }  // namespace zifferon

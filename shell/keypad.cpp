@@ -14,6 +14,11 @@ std::uint8_t keyAt(std::int16_t x, std::int16_t y) {
     return KEYMAP[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)];
 }
 
+std::int16_t faceCoordinate(int windowPixel, int scale) {
+    const int face = windowPixel >= 0 ? windowPixel / scale : -((-windowPixel + scale - 1) / scale);
+    return static_cast<std::int16_t>(face);
+}
+
 void pressAt(std::int16_t x, std::int16_t y) {
     // A window made larger than the face (by a window manager that ignores its size, or a wide minimum
     // frame) shows plain panel beside it: a press there is no key.

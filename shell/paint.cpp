@@ -5,8 +5,6 @@
 
 namespace zifferon {
 
-PictureLoader pictureLoader = nullptr;
-
 void writeLampText() {
     for (int i = 0; i < 32; ++i) calc.clipText[i] = (calc.bitPattern >> (31 - i) & 1u) ? '1' : '0';
     calc.clipText[32] = '\0';

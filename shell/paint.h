@@ -1,5 +1,5 @@
-// Where the display contents go on the face, as the paint plan places them. Internal to the shell; a backend
-// gets the finished plan from shell.h.
+// Where the display contents go on the face, as the paint plan places them. A front end gets the finished plan
+// from shell.h.
 #pragma once
 
 namespace zifferon {
@@ -13,10 +13,7 @@ inline constexpr int LAMP_HEIGHT = 7;
 // four 3 more, so the most significant bit is at the left.
 constexpr int lampX(int bit) { return 92 - 2 * bit - 3 * (bit / 4); }
 
-// Called once by startShell where a backend paints from the decoded pictures; the in-memory paint registers
-// it, so a program that never paints into memory carries no decoded copy of the pictures. nullptr or why the
-// pictures could not be decoded.
-using PictureLoader = const char* (*)();
-extern PictureLoader pictureLoader;
+// Writes the lamps' 32 digits, most significant first, into calc.clipText, as a paint of the lamps does.
+void writeLampText();
 
 }  // namespace zifferon

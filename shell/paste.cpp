@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "engine.h"
+#include "shell_effects.h"
 
 namespace zifferon {
 
@@ -186,33 +187,25 @@ PasteKeys pasteKeys(const char* text, std::size_t length, int radix) {
     return keys;
 }
 
-namespace {
-
-int heldBackBeeps = 0;
-
-}  // namespace
-
-void applyPaste(const PasteKeys& keys, const HostEffects& host) {
+void applyPaste(const PasteKeys& keys) {
     // Copied as bytes, so that a refused paste leaves calc exactly as it found it.
     CalcState saved;
     std::memcpy(&saved, &calc, sizeof calc);
     bool refused = keys.length == 0;
     if (!refused) {
         // The keys' own repaint requests are dropped: the paste asks for its one paint at the end.
-        heldBackBeeps = 0;
-        installHost(HostEffects{.beep = [] { ++heldBackBeeps; }, .repaint = nullptr, .exportClipboard = nullptr});
+        holdEngineEffects();
         if (calc.entering) handleKey('u');
-        for (int k = 0; k < keys.length && heldBackBeeps == 0; ++k) {
-            handleKey(static_cast<unsigned char>(keys.keys[static_cast<std::size_t>(k)]));
-        }
-        installHost(host);
-        refused = heldBackBeeps != 0;
+        // After a refused key the rest changes nothing that counts: calc is put back.
+        for (int k = 0; k < keys.length; ++k) handleKey(static_cast<unsigned char>(keys.keys[static_cast<std::size_t>(k)]));
+        refused = releaseEngineEffects() != 0;
     }
+    const BackendEffects& effects = backendEffects();
     if (refused) {
         std::memcpy(&calc, &saved, sizeof calc);
-        if (host.beep) host.beep();
-    } else if (host.repaint) {
-        host.repaint();
+        if (effects.beep) effects.beep();
+    } else if (effects.repaint) {
+        effects.repaint();
     }
 }
 

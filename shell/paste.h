@@ -9,7 +9,6 @@
 #include <cstddef>
 
 #include "calc_state.h"
-#include "host.h"
 #include "shell.h"
 
 namespace zifferon {
@@ -27,8 +26,8 @@ PasteKeys pasteKeys(const char* text, std::size_t length, int radix);
 
 // Types keys into the calculator as one step: an entry in progress is replaced (clear entry, then the
 // digits), otherwise the digits begin a new entry, so 5 + (paste 3) = gives 8. The engine's effects are
-// held back meanwhile. If any key is refused, or keys is empty, calc is put back byte for byte and host
-// hears one beep; otherwise host gets one repaint request. Allocates nothing.
-void applyPaste(const PasteKeys& keys, const HostEffects& host);
+// held back meanwhile. If any key is refused, or keys is empty, calc is put back byte for byte and the front
+// end hears one beep; otherwise it gets one repaint request. Allocates nothing.
+void applyPaste(const PasteKeys& keys);
 
 }  // namespace zifferon

@@ -13,7 +13,7 @@ WindowPosition centreWindow(std::int16_t w, std::int16_t h, std::int16_t screenW
 }
 
 int faceScale(int dpi, int faceW, int faceH, int screenW, int screenH) {
-    int scale = std::max(1, (dpi + 48) / 96);
+    int scale = std::max(1, (dpi + DEFAULT_DPI / 2) / DEFAULT_DPI);
     while (scale > 1 && (faceW * scale > screenW || faceH * scale > screenH)) --scale;
     return scale;
 }

@@ -1,38 +1,118 @@
 #include "shell.h"
 
+#include <cstring>
+
 #include "calc_state.h"
 #include "clipboard_export.h"
 #include "engine.h"
 #include "host.h"
+#include "literal.h"
 #include "paint.h"
 #include "paste.h"
+#include "shell_effects.h"
 #include "version.h"
 
 namespace zifferon {
+
+const char VERSION[] = ZIFFERON_VERSION_STRING;
+
+static_assert(sizeof(CalculatorState{}.entryText) == ENTRY_SIZE);
+static_assert(sizeof(CalculatorState{}.displayCells) == DISPLAY_CELLS);
+static_assert(sizeof(CalculatorState{}.clipText) == CLIP_SIZE);
 
 namespace {
 
 // The version in every program's binary, for `strings` and bug reports; the windows never show it.
 [[gnu::used]] constexpr char VERSION_MARK[] = "Zifferon " ZIFFERON_VERSION_STRING;
 
-// The engine's effects as startShell installed them; a paste holds them back and then hands them on.
-HostEffects engineHost;
+BackendEffects effects;
+bool holding = false;
+int heldBeeps = 0;
+
+void beepRequested() {
+    if (holding) {
+        ++heldBeeps;
+    } else if (effects.beep) {
+        effects.beep();
+    }
+}
+
+void repaintRequested() {
+    if (!holding && effects.repaint) effects.repaint();
+}
+
+void exportRequested() {
+    if (!holding) copyShownText();
+}
 
 }  // namespace
 
-const char* startShell(const BackendEffects& effects) {
-    if (pictureLoader) {
-        if (const char* reason = pictureLoader()) return reason;
-    }
+const BackendEffects& backendEffects() { return effects; }
+
+void holdEngineEffects() {
+    holding = true;
+    heldBeeps = 0;
+}
+
+int releaseEngineEffects() {
+    holding = false;
+    return heldBeeps;
+}
+
+const char* startShell(const BackendEffects& backend) {
     buildGlyphOffsets();
-    installClipboard(effects.putOnClipboard);
-    engineHost = HostEffects{.beep = effects.beep, .repaint = effects.markForPaint, .exportClipboard = copyShownText};
-    installHost(engineHost);
+    effects = backend;
+    holding = false;
+    installHost(HostEffects{.beep = beepRequested, .repaint = repaintRequested, .exportClipboard = exportRequested});
     return nullptr;
 }
 
 void typeKey(std::uint16_t code) { handleKey(code); }
 
-void pasteText(const char* text, std::size_t length) { applyPaste(pasteKeys(text, length, calc.radix), engineHost); }
+void pasteText(const char* text, std::size_t length) { applyPaste(pasteKeys(text, length, calc.radix)); }
+
+void refusePaste() { applyPaste(PasteKeys{}); }
+
+DisplayText displayText(bool plain) {
+    DisplayText shown;
+    if (calc.showBits) {
+        for (int i = 0; i < 32; ++i) shown.text[static_cast<std::size_t>(i)] = (calc.bitPattern >> (31 - i) & 1u) ? '1' : '0';
+        shown.length = 32;
+        return shown;
+    }
+    std::array<char, CLIP_SIZE> line{};
+    std::size_t length = 0;
+    for (const std::uint8_t cell : calc.displayCells) {
+        const char c = GLYPH_CHARS[cell / GLYPH_PITCH];
+        if (length > 0 || c != ' ') line[length++] = c;
+    }
+    if (plain) {
+        cleanLiteral(line.data(), shown.text);
+    } else {
+        std::memcpy(shown.text.data(), line.data(), length + 1);
+    }
+    shown.length = std::strlen(shown.text.data());
+    return shown;
+}
+
+CalculatorState calculatorState() {
+    CalculatorState state{};
+    state.entering = calc.entering;
+    state.entryLength = calc.entryLen;
+    state.radix = calc.radix;
+    state.pendingOperator = calc.pendingOp;
+    state.showBits = calc.showBits;
+    state.entryText = calc.entryText;
+    state.current = calc.current;
+    state.accumulator = calc.accumulator;
+    state.memory = calc.memory;
+    state.displayCells = calc.displayCells;
+    for (int i = 0; i < DISPLAY_CELLS; ++i) {
+        state.displayLine[static_cast<std::size_t>(i)] = GLYPH_CHARS[calc.displayCells[static_cast<std::size_t>(i)] / GLYPH_PITCH];
+    }
+    state.bitPattern = calc.bitPattern;
+    state.clipText = calc.clipText;
+    return state;
+}
 
 }  // namespace zifferon

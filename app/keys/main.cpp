@@ -1,27 +1,20 @@
-// zifferon-keys: drives the calculator engine with key codes, one byte one code, and prints what the
-// display shows, or with --trace the whole state after every key. After each key that asked for a paint it
-// makes the window's paint plan, which does to the state what a paint does, so the lamps' digits reach
-// clipText exactly when they would on screen; it draws no picture and opens no display. Keys are worked as
-// their bytes arrive and every line is written as it is made, so a pipe of any length runs in the same small
-// memory; a write that fails ends the program.
+// zifferon-keys: works the calculator with key codes, one byte one code, and prints what the display shows,
+// or with --trace the whole state after every key. After each key that asked for a paint it makes the
+// window's paint plan, which does to the state what a paint does, so the lamps' digits reach the copied text
+// exactly when they would on screen; it draws no picture and opens no display. Keys are worked as their bytes
+// arrive and every line is written as it is made, so a pipe of any length runs in the same small memory; a
+// write that fails ends the program.
 #include <unistd.h>
 
 #include <cerrno>
-#include <charconv>
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <string_view>
-#include <vector>
 
-#include "calc_state.h"
-#include "engine.h"
-#include "host.h"
-#include "literal.h"
 #include "shell.h"
-#include "version.h"
+#include "trace.h"
 
 namespace {
 
@@ -48,13 +41,7 @@ constexpr std::string_view HELP_TEXT =
     "Exit status: 0 done; 1 the output could not be written; 2 an unknown option,\n"
     "or standard input could not be read.\n";
 
-struct KeyEffects {
-    int beeps = 0;
-    int repaints = 0;
-    std::vector<std::string> exports;
-};
-
-KeyEffects effects;
+KeyRequests requests;
 
 // The output is gathered in out and written out at least every FLUSH_SIZE bytes, before the program waits
 // for more input, and at the end; any write that fails ends the program with 1.
@@ -84,109 +71,12 @@ void flushOutput() {
     std::exit(2);
 }
 
-void appendJsonString(std::string& line, const char* text) {
-    line += '"';
-    for (const char* p = text; *p; ++p) {
-        const auto c = static_cast<unsigned char>(*p);
-        if (c == '"' || c == '\\') {
-            line += '\\';
-            line += static_cast<char>(c);
-        } else if (c < 0x20 || c >= 0x7F) {
-            char escaped[8];
-            std::snprintf(escaped, sizeof escaped, "\\u%04X", c);
-            line += escaped;
-        } else {
-            line += static_cast<char>(c);
-        }
-    }
-    line += '"';
-}
-
-void appendDouble(std::string& line, double value) {
-    // Every NaN is "nan": the sign the processor gives 0/0 differs between builds and means nothing here.
-    if (std::isnan(value)) {
-        line += "\"nan\"";
-        return;
-    }
-    char text[40];
-    std::snprintf(text, sizeof text, "%a", value);
-    appendJsonString(line, text);
-}
-
-void appendNumber(std::string& line, long long value) {
-    char text[24];
-    const auto end = std::to_chars(text, text + sizeof text, value).ptr;
-    line.append(text, end);
-}
-
-std::string displayText() {
-    std::string text;
-    for (std::uint8_t cell : calc.displayCells) text += GLYPH_CHARS[cell / GLYPH_PITCH];
-    return text;
-}
-
 // The display as a person reads it: the lamps as 32 digits, or the cells without their leading blanks;
 // plain drops the grouping commas.
 void appendDisplay(std::string& line, bool plain) {
-    std::string text;
-    if (calc.showBits) {
-        for (int i = 31; i >= 0; --i) text += (calc.bitPattern >> i & 1u) ? '1' : '0';
-    } else {
-        text = displayText();
-        const std::size_t first = text.find_first_not_of(' ');
-        text.erase(0, first == std::string::npos ? text.size() : first);
-    }
-    if (plain) {
-        std::array<char, CLIP_SIZE> literal;
-        cleanLiteral(text.c_str(), literal);
-        text = literal.data();
-    }
-    line += text;
+    const DisplayText shown = displayText(plain);
+    line.append(shown.text.data(), shown.length);
     line += '\n';
-}
-
-void appendTraceLine(std::string& line, unsigned char key) {
-    line += "{\"key\":";
-    appendNumber(line, key);
-    line += ",\"beeps\":";
-    appendNumber(line, effects.beeps);
-    line += ",\"repaints\":";
-    appendNumber(line, effects.repaints);
-    line += ",\"exports\":[";
-    for (std::size_t i = 0; i < effects.exports.size(); ++i) {
-        if (i) line += ',';
-        appendJsonString(line, effects.exports[i].c_str());
-    }
-    line += "],\"entering\":";
-    appendNumber(line, calc.entering);
-    line += ",\"entryLen\":";
-    appendNumber(line, calc.entryLen);
-    line += ",\"entryText\":";
-    appendJsonString(line, calc.entryText.data());
-    line += ",\"radix\":";
-    appendNumber(line, calc.radix);
-    line += ",\"pendingOp\":";
-    appendNumber(line, calc.pendingOp);
-    line += ",\"current\":";
-    appendDouble(line, calc.current);
-    line += ",\"accumulator\":";
-    appendDouble(line, calc.accumulator);
-    line += ",\"memory\":";
-    appendDouble(line, calc.memory);
-    line += ",\"cells\":[";
-    for (int i = 0; i < DISPLAY_CELLS; ++i) {
-        if (i) line += ',';
-        appendNumber(line, calc.displayCells[i]);
-    }
-    line += "],\"display\":";
-    appendJsonString(line, displayText().c_str());
-    line += ",\"showBits\":";
-    appendNumber(line, calc.showBits);
-    line += ",\"bitPattern\":";
-    appendNumber(line, calc.bitPattern);
-    line += ",\"clipText\":";
-    appendJsonString(line, calc.clipText.data());
-    line += "}\n";
 }
 
 struct Options {
@@ -198,14 +88,14 @@ struct Options {
 
 // Works one key and adds what it prints to the output.
 void workKey(const Options& options, unsigned char key) {
-    effects.beeps = 0;
-    effects.repaints = 0;
-    effects.exports.clear();
-    handleKey(key);
+    requests.beeps = 0;
+    requests.repaints = 0;
+    requests.copies.clear();
+    typeKey(key);
     // As in the window when keys come one at a time, the paint a key asked for runs before the next key.
-    if (options.paint && effects.repaints > 0) planPaint();
+    if (options.paint && requests.repaints > 0) planPaint();
     if (options.trace) {
-        appendTraceLine(out, key);
+        appendTraceLine(out, key, requests, calculatorState());
     } else if (options.interactive && key == '\n') {
         appendDisplay(out, options.plain);
     }
@@ -248,17 +138,17 @@ int main(int argc, char** argv) {
         }
     }
 
-    // The window's start-up with no clipboard: the shell then leaves calc.clipText as the engine and the
-    // paints wrote it, and this tool reports the engine's requests themselves, so it takes them over.
-    if (const char* reason = startShell(BackendEffects{})) {
+    // Without its paints the copies carry the text as the last paint left it, as the calculator itself
+    // keeps it, so that --trace shows when the lamps' digits are written.
+    if (const char* reason = startShell(BackendEffects{
+            .beep = [] { ++requests.beeps; },
+            .repaint = [] { ++requests.repaints; },
+            .putOnClipboard = [](const char* text, std::size_t length) { requests.copies.emplace_back(text, length); },
+            .copyAsLastPainted = !options.paint,
+        })) {
         std::fprintf(stderr, "zifferon-keys: %s\n", reason);
         return 1;
     }
-    installHost(HostEffects{
-        .beep = [] { ++effects.beeps; },
-        .repaint = [] { ++effects.repaints; },
-        .exportClipboard = [] { effects.exports.emplace_back(calc.clipText.data()); },
-    });
 
     out.reserve(2 * FLUSH_SIZE);
     // Without --trace the display is the output: after the last key, and on a terminal after every line,

@@ -45,9 +45,9 @@ int dpiOf(HWND window) {
         if (const UINT dpi = getDpiForWindow(window)) return static_cast<int>(dpi);
     }
     const HDC screen = GetDC(nullptr);
-    const int dpi = screen ? GetDeviceCaps(screen, LOGPIXELSX) : 96;
+    const int dpi = screen ? GetDeviceCaps(screen, LOGPIXELSX) : DEFAULT_DPI;
     if (screen) ReleaseDC(nullptr, screen);
-    return dpi > 0 ? dpi : 96;
+    return dpi > 0 ? dpi : DEFAULT_DPI;
 }
 
 // Sets the scale for dpi and the outer size whose client area is the face at that scale, with the frame
@@ -74,12 +74,6 @@ void applySize(HWND window, UINT flags) {
     heldSize.cx += dx;
     heldSize.cy += dy;
     SetWindowPos(window, nullptr, 0, 0, heldSize.cx, heldSize.cy, flags | SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-}
-
-// Window pixels to face pixels, rounding down also left of and above the face.
-std::int16_t toFace(int windowPixel) {
-    const int face = windowPixel >= 0 ? windowPixel / scale : -((-windowPixel + scale - 1) / scale);
-    return static_cast<std::int16_t>(face);
 }
 
 void beep() { MessageBeep(0xFFFFFFFF); }
@@ -122,17 +116,17 @@ int initApplication(HINSTANCE instance, int showCommand) {
     bitLampBitmap = LoadBitmapA(instance, MAKEINTRESOURCEA(BIT_LAMP_BITMAP_ID));
 
     if (const char* reason = startShell(
-            BackendEffects{.beep = beep, .markForPaint = markForPaint, .putOnClipboard = placeOnClipboard})) {
+            BackendEffects{.beep = beep, .repaint = markForPaint, .putOnClipboard = placeOnClipboard})) {
         failure = reason;
         DestroyWindow(window);
         return 0;
     }
     // Where a frame cannot be as narrow as the face, the client area's rest shows the face's own
-    // background colour (the light grey of its margin, read from its top-left pixel), not the class's white.
-    const ShellPicture& face = picture(PictureId::Face);
-    const std::uint32_t margin = face.pixels && face.width > 0 ? face.pixels[0] : 0xBDBDBDu;
-    if (!backgroundBrush)
-        backgroundBrush = CreateSolidBrush(RGB(margin >> 16 & 0xFF, margin >> 8 & 0xFF, margin & 0xFF));
+    // background colour, not the class's white.
+    if (!backgroundBrush) {
+        backgroundBrush =
+            CreateSolidBrush(RGB(PANEL_COLOUR >> 16 & 0xFF, PANEL_COLOUR >> 8 & 0xFF, PANEL_COLOUR & 0xFF));
+    }
 
     const HMENU systemMenu = GetSystemMenu(window, FALSE);
     DeleteMenu(systemMenu, SC_SIZE, MF_BYCOMMAND);
@@ -173,7 +167,8 @@ LRESULT CALLBACK MainWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
     case WM_CHAR: typeKey(static_cast<std::uint16_t>(wParam)); break;
     case WM_LBUTTONDOWN:
     case WM_RBUTTONDOWN:
-        pressAt(toFace(static_cast<std::int16_t>(LOWORD(lParam))), toFace(static_cast<std::int16_t>(HIWORD(lParam))));
+        pressAt(faceCoordinate(static_cast<std::int16_t>(LOWORD(lParam)), scale),
+                faceCoordinate(static_cast<std::int16_t>(HIWORD(lParam)), scale));
         break;
     case WM_GETMINMAXINFO:
         // Smallest, largest and maximised: all the one size, so neither frame nor platform can change it.
@@ -244,11 +239,11 @@ LRESULT paintClientArea() {
 }
 
 void placeOnClipboard(const char* text, std::size_t) {
-    // Always 33 bytes, movable and zero-filled: the text, its NUL and zeros behind it.
-    const HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, MAX_COPY_LENGTH + 1);
+    // The shell's whole block, movable: the text, its NUL and zeros behind it.
+    const HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, COPY_BLOCK_SIZE);
     if (!block) return;
     if (char* bytes = static_cast<char*>(GlobalLock(block))) {
-        lstrcpyA(bytes, text);
+        CopyMemory(bytes, text, COPY_BLOCK_SIZE);
         GlobalUnlock(block);
     }
     // Another program holding the clipboard open ends the copy here; the block is then ours to free.

@@ -33,7 +33,7 @@ LRESULT CALLBACK MainWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
 // scale, and the face's background colour wherever the client area is larger than the face. Returns 0.
 LRESULT paintClientArea();
 
-// The clipboard sink of the copy key: text (at most 32 characters) as CF_TEXT in a 33-byte block.
+// The clipboard sink of the copy key: the shell's block of text and zeros as CF_TEXT.
 void placeOnClipboard(const char* text, std::size_t length);
 
 }  // namespace zifferon

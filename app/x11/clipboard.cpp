@@ -26,7 +26,7 @@ const char* const ATOM_NAMES[ATOM_COUNT] = {"CLIPBOARD", "TARGETS", "MULTIPLE", 
 // clang-format on
 
 constexpr auto HAND_OVER_LIMIT = std::chrono::seconds(1);
-// How long past the limit an alarm lets the program go on when a flood holds it (see handOverClipboard).
+// How long past the limit an alarm lets the program go on when a flood holds it (see handOverToClipboardManager).
 constexpr long ALARM_GRACE_MS = 200;
 // A MULTIPLE naming more pairs than this is refused whole; the program serves eight targets.
 constexpr long MAX_PAIRS = 64;
@@ -256,7 +256,7 @@ void setAlarm(long milliseconds) {
 
 }  // namespace
 
-void handOverClipboard() {
+void handOverToClipboardManager() {
     // Xlib goes on reading while the server has more to give, so a client that sends faster than the
     // program reads can hold it inside one Xlib call past the deadline, and the close's last round trip
     // then waits behind everything the server queued meanwhile. An alarm ends the program there, with 0:

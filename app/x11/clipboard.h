@@ -2,7 +2,7 @@
 // asked for the copy, answers other programs' requests for them (the text as UTF8_STRING, STRING, TEXT and
 // text/plain, and TARGETS, TIMESTAMP, MULTIPLE and SAVE_TARGETS as ICCCM asks of an owner), lets go of each
 // only when the server says another program owns it, and at the end hands the CLIPBOARD text to a running
-// clipboard manager within about a second. It does not decide what is copied (copyToClipboard does) and
+// clipboard manager within about a second. It does not decide what is copied (the shell does) and
 // has no INCR: texts are 32 bytes at most.
 #pragma once
 
@@ -29,6 +29,6 @@ bool handleClipboardEvent(const XEvent& event);
 // second has passed, however many events keep arriving. It also bounds the rest of the close: 200 ms
 // after it returns (1.2 s after its call if a flood holds it inside Xlib), an alarm (SIGALRM) ends the
 // program with 0, so only the window's teardown may follow it.
-void handOverClipboard();
+void handOverToClipboardManager();
 
 }  // namespace zifferon

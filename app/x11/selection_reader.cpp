@@ -28,14 +28,12 @@ Atom target = None;
 Time requestTime = CurrentTime;
 std::chrono::steady_clock::time_point deadline;
 
-// A Latin-1 STRING text becomes at most twice as long in UTF-8; one byte more than a paste may have tells
-// a long text from a text that just fits.
-std::array<char, 2 * (MAX_PASTE_LENGTH + 1)> pasted{};
+// A Latin-1 STRING text becomes at most twice as long in UTF-8.
+std::array<char, 2 * PASTE_READ_LIMIT> pasted{};
 
-// A refused paste: the shell refuses an empty text with its one beep, as it refuses any other non-number.
 void refuse() {
     waiting = false;
-    pasteText("", 0);
+    refusePaste();
 }
 
 void ask(Atom as) {
@@ -51,7 +49,7 @@ void readAnswer() {
     int format = 0;
     unsigned long count = 0, after = 0;
     unsigned char* data = nullptr;
-    const long words = (MAX_PASTE_LENGTH + 1 + 3) / 4;
+    const long words = (PASTE_READ_LIMIT + 3) / 4;
     const bool read = XGetWindowProperty(display, requestor, atoms[PASTE_PROPERTY], 0, words, False, AnyPropertyType,
                                          &type, &format, &count, &after, &data) == Success;
     // An INCR answer's property is left alone: deleting it would start the transfer.
@@ -59,7 +57,7 @@ void readAnswer() {
     std::size_t length = 0;
     bool good = read && data && format == 8 && (type == atoms[UTF8_STRING] || type == XA_STRING);
     if (good && (after > 0 || count > MAX_PASTE_LENGTH)) {
-        length = MAX_PASTE_LENGTH + 1;  // longer than a paste may be: pasteText refuses it
+        length = PASTE_READ_LIMIT;  // longer than a paste may be: pasteText refuses it
     } else if (good && type == XA_STRING) {
         // STRING is Latin-1: a no-break space or a sign beyond ASCII reaches the paste as UTF-8.
         for (unsigned long i = 0; i < count; ++i) {

@@ -23,6 +23,7 @@
 
 #include "shell.h"
 #include "clipboard.h"
+#include "keysyms.h"
 #include "selection_reader.h"
 #include "startup_notice.h"
 #include "xft_dpi.h"
@@ -149,7 +150,7 @@ void beep() {
 
 void markForPaint() { marked = true; }
 
-void handOverToClipboard(const char* text, std::size_t length) { ownClipboard(text, length, lastInputTime); }
+void ownCopiedText(const char* text, std::size_t length) { ownClipboard(text, length, lastInputTime); }
 
 // The desktop's dots per inch from Xft.dpi in the server's resources, 96 when there is none.
 int desktopDpi() {
@@ -347,7 +348,7 @@ void handleEvent(XEvent& event) {
         const unsigned modifiers = ((event.xkey.state & ControlMask) ? KEY_CONTROL : 0u) |
                                    ((event.xkey.state & Mod1Mask) ? KEY_ALT : 0u) |
                                    ((event.xkey.state & ShiftMask) ? KEY_SHIFT : 0u);
-        const KeyAction action = translateKey(keysym, modifiers);
+        const KeyAction action = translateKey(keyPressOf(keysym, modifiers));
         switch (action.kind) {
         case KeyAction::Kind::Nothing: break;
         case KeyAction::Kind::TypeCode: typeKey(action.code); break;
@@ -362,7 +363,7 @@ void handleEvent(XEvent& event) {
         if (event.xbutton.button == Button2) requestPaste(PasteSource::Primary, event.xbutton.time);
         if (event.xbutton.button != Button1 && event.xbutton.button != Button3) break;
         lastInputTime = event.xbutton.time;
-        pressAt(static_cast<std::int16_t>(event.xbutton.x / scale), static_cast<std::int16_t>(event.xbutton.y / scale));
+        pressAt(faceCoordinate(event.xbutton.x, scale), faceCoordinate(event.xbutton.y, scale));
         break;
     case PropertyNotify:
         // A window manager's answer before mapping is an estimate; if the frame it then draws differs, the
@@ -421,16 +422,15 @@ int startUp() {
                       DisplayHeight(display, screen));
     const int width = FACE_WIDTH * scale, height = FACE_HEIGHT * scale;
 
-    if (const char* reason = startShell(BackendEffects{.beep = beep, .markForPaint = markForPaint,
-                                                       .putOnClipboard = handOverToClipboard})) {
+    if (const char* reason = startShell(BackendEffects{.beep = beep, .repaint = markForPaint,
+                                                       .putOnClipboard = ownCopiedText})) {
         return failStart(reason);
     }
-    // Created hidden at (0, 0). Its background is the face's panel colour (the face's bottom right pixel,
-    // plain panel): every paint covers the face, and the server fills what a forced larger size adds.
-    const ShellPicture& face = picture(PictureId::Face);
-    const std::uint32_t panel = face.pixels ? face.pixels[face.width * face.height - 1] & 0xFFFFFF : 0;
+    if (const char* reason = loadPictures()) return failStart(reason);
+    // Created hidden at (0, 0). Its background is the face's panel colour: every paint covers the face, and
+    // the server fills what a forced larger size adds.
     XSetWindowAttributes attributes{};
-    attributes.background_pixel = screenPixel(panel);
+    attributes.background_pixel = screenPixel(PANEL_COLOUR);
     attributes.border_pixel = 0;
     attributes.event_mask = ExposureMask | KeyPressMask | ButtonPressMask | PropertyChangeMask | StructureNotifyMask;
     mainWindow = XCreateWindow(display, RootWindow(display, screen), 0, 0, static_cast<unsigned>(width),
@@ -488,7 +488,7 @@ int closeDown() {
         std::fprintf(stderr, "zifferon: another program destroyed the window\n");
         return 1;
     }
-    handOverClipboard();
+    handOverToClipboardManager();
     XDestroyImage(screenImage);
     XDestroyWindow(display, mainWindow);
     XCloseDisplay(display);

@@ -1,5 +1,7 @@
 #include "xft_dpi.h"
 
+#include "shell.h"
+
 namespace zifferon {
 
 namespace {

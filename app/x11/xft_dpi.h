@@ -7,10 +7,9 @@
 
 namespace zifferon {
 
-inline constexpr int DEFAULT_DPI = 96;
-
 // The dpi of the last line "Xft.dpi: <number>" in resources, its fraction dropped (96.7 gives 96);
-// DEFAULT_DPI when there is no such line, or when the last one's value is not a number from 1 to 9999.
+// the shell's DEFAULT_DPI when there is no such line, or when the last one's value is not a number from 1 to
+// 9999.
 int xftDpi(std::string_view resources);
 
 }  // namespace zifferon

@@ -1,8 +1,8 @@
-// The platform-free shell as a window backend sees it: start-up with the backend's effects, typed keys and
-// presses on the face, pasted texts and the literal copy, the paint plan a backend carries out with its own
-// copy of rectangles, the placement and scale rules, and the key translation. It opens no window and knows
-// no platform; reading the screen, blitting, owning the system clipboard and fetching a pasted text are the
-// backend's work.
+// The platform-free shell as a front end sees it: start-up with the front end's effects, typed keys and presses
+// on the face, pasted texts and the literal copy, the paint plan a front end carries out with its own copy of
+// rectangles, the placement and scale rules, the key translation, and the display as text. It opens no
+// window and knows no platform; reading the screen, blitting, owning the system clipboard and fetching a
+// pasted text are the front end's work. Nothing else of the shell or the engine is reachable from outside.
 #pragma once
 
 #include <array>
@@ -13,32 +13,72 @@ namespace zifferon {
 
 inline constexpr int FACE_WIDTH = 125, FACE_HEIGHT = 147;
 inline constexpr std::size_t MAX_COPY_LENGTH = 32;
+inline constexpr std::size_t COPY_BLOCK_SIZE = MAX_COPY_LENGTH + 1;  // what a copy hands over: the text, then zeros
 inline constexpr std::size_t MAX_PASTE_LENGTH = 256;  // bytes of UTF-8; a longer paste is refused
+// What a front end reads of a clipboard's text: one byte more than a paste may have, which tells a text that
+// is too long from one that just fits.
+inline constexpr std::size_t PASTE_READ_LIMIT = MAX_PASTE_LENGTH + 1;
+// The face's light grey background, also what a window shows beside the face when it is made larger.
+inline constexpr std::uint32_t PANEL_COLOUR = 0xBDBDBD;  // 0xRRGGBB
+// The desktop's dots per inch at which one face pixel is one window pixel.
+inline constexpr int DEFAULT_DPI = 96;
 
-// What the shell asks of the backend; a null entry is simply not carried out.
+// The project's version ("0.2.0"); every program carries it.
+extern const char VERSION[];
+
+// What the shell asks of the front end; a null entry is simply not carried out.
 struct BackendEffects {
-    void (*beep)() = nullptr;          // a key was refused: sound the bell now
-    void (*markForPaint)() = nullptr;  // the display changed: paint after the input already queued
-    // The copy: text of at most MAX_COPY_LENGTH characters, valid until the next copy.
+    void (*beep)() = nullptr;     // a key was refused: sound the bell now
+    void (*repaint)() = nullptr;  // the display changed: paint after the input already queued
+    // The copy: text of length (at most MAX_COPY_LENGTH) characters at the start of a block of COPY_BLOCK_SIZE
+    // bytes with zeros behind it, valid until the next copy.
     void (*putOnClipboard)(const char* text, std::size_t length) = nullptr;
+    // false (windows): a copy carries what the display shows, the lamps' digits even before a paint drew
+    // them. true (zifferon-keys --no-paint): a copy carries the text as the last paint left it.
+    bool copyAsLastPainted = false;
 };
 
-// Starts the engine and the shell with these effects. nullptr, or the one-line reason start-up failed.
+// Starts the engine and the shell with these effects, in a calculator as at process start. nullptr, or the
+// one-line reason start-up failed.
 const char* startShell(const BackendEffects& effects);
 
 // A typed character code (0 to 255), as a Windows message loop delivers it.
 void typeKey(std::uint16_t code);
-// A press at face position (x, y): window pixels divided by the face scale. Off the face it is no key.
+// A press at face position (x, y) (see faceCoordinate). Off the face it is no key.
 void pressAt(std::int16_t x, std::int16_t y);
+// The face pixel that window pixel p shows at scale: p / scale rounded down, also left of and above the face.
+std::int16_t faceCoordinate(int windowPixel, int scale);
 
 // A paste of text[0, length), UTF-8 as the clipboard gave it (no NUL needed): one number, typed in the
 // current base as one step that replaces an entry in progress. Anything else (or a key the calculator
 // refuses) changes nothing and beeps once; a good paste asks for one paint.
 void pasteText(const char* text, std::size_t length);
+// A paste that brought no text (no owner, a refusal, no answer in time): one beep, nothing else.
+void refusePaste();
 // The literal copy: what the copy key hands over, without its grouping commas, so 0xFFFF,FFFF arrives as
 // 0xFFFFFFFF and 1,234,567.5 as 1234567.5; the 32 lamp digits arrive as they are, also before a paint drew
 // them. Through putOnClipboard; it sounds nothing and asks for no paint.
 void copyLiteral();
+
+// What the display shows, as a person reads it: the glyph cells without their leading blanks, or the 32 lamps
+// as '0' and '1', the most significant first. plain drops the grouping commas, as the literal copy does.
+struct DisplayText {
+    std::array<char, MAX_COPY_LENGTH + 1> text{};  // NUL-terminated
+    std::size_t length = 0;
+};
+DisplayText displayText(bool plain);
+
+// The calculator's whole state, copied out for zifferon-keys' trace; writing it changes nothing.
+struct CalculatorState {
+    int entering, entryLength, radix, pendingOperator, showBits;
+    std::array<char, 40> entryText;  // the sign position, the typed characters, NUL
+    double current, accumulator, memory;
+    std::array<std::uint8_t, 15> displayCells;  // glyph strip offsets, leftmost first
+    std::array<char, 16> displayLine;           // the cells as characters, NUL-terminated
+    std::uint32_t bitPattern;
+    std::array<char, MAX_COPY_LENGTH + 1> clipText;
+};
+CalculatorState calculatorState();
 
 // The paint: the face, then over its display window either the 15 glyph cells or the 32 lamps.
 enum class PictureId : std::uint8_t { Face, GlyphStrip, Lamps, Icon };
@@ -54,25 +94,28 @@ struct PaintPlan {
 };
 
 // The steps of one paint. Making it does to the state what a paint does: while the lamps show, their digits
-// go into calc.clipText.
+// go into the text a copy carries.
 PaintPlan planPaint();
 
-// Writes the lamps' 32 digits, most significant first, into calc.clipText.
-void writeLampText();
+// For front ends that paint from the decoded pictures rather than their own copies of them: decodes the
+// embedded pictures once. nullptr, or why they could not be decoded. A program that never calls it carries
+// no decoded pictures, nor the code that decodes them.
+const char* loadPictures();
 
 struct ShellPicture {
     int width = 0, height = 0;
     const std::uint32_t* pixels = nullptr;  // 0xAARRGGBB, top row first; alpha 0 only where the icon is masked
 };
 
-// A decoded embedded picture, ready from startShell on.
+// A decoded embedded picture, after loadPictures.
 const ShellPicture& picture(PictureId id);
 
 struct Canvas {
     std::array<std::uint32_t, FACE_WIDTH * FACE_HEIGHT> pixels;  // 0x00RRGGBB, top row first
 };
 
-// Carries out planPaint() into an in-memory face; parts outside a source or the face are left out.
+// Carries out planPaint() into an in-memory face, after loadPictures; parts outside a source or the face are
+// left out.
 void paintWindow(Canvas& target);
 
 struct WindowPosition {
@@ -84,14 +127,23 @@ struct WindowPosition {
 // truncating division. If it fits on neither axis, or on just one, it is not moved at all.
 WindowPosition centreWindow(std::int16_t w, std::int16_t h, std::int16_t screenW, std::int16_t screenH);
 
-// The integer face scale for a desktop of dpi dots per inch: max(1, (dpi + 48) / 96), lowered while the
-// window of faceW x faceH times the scale does not fit the screen.
+// The integer face scale for a desktop of dpi dots per inch: max(1, (dpi + DEFAULT_DPI / 2) / DEFAULT_DPI),
+// lowered while the window of faceW x faceH times the scale does not fit the screen.
 int faceScale(int dpi, int faceW, int faceH, int screenW, int screenH);
 
 // Modifier flags of a key press, whatever the platform calls them.
 inline constexpr unsigned KEY_CONTROL = 1u << 0;
-inline constexpr unsigned KEY_ALT = 1u << 1;    // Alt, not AltGr (AltGr is already in the keysym)
+inline constexpr unsigned KEY_ALT = 1u << 1;    // Alt, not AltGr (AltGr is already in the character)
 inline constexpr unsigned KEY_SHIFT = 1u << 2;  // only Shift+Insert needs it; characters have it applied
+
+// A key press in every platform's terms: the character the keyboard layout gave it (Shift, Caps Lock, Num Lock
+// and AltGr applied, keypad keys as their characters), or one of the named keys, which have no character.
+enum class Key : std::uint8_t { Character, BackSpace, Tab, Return, Escape, Insert, DeadCircumflex, DeadTilde };
+struct PressedKey {
+    Key key = Key::Character;
+    char32_t character = 0;  // for Key::Character: the Unicode character, 0 for a key without one
+    unsigned modifiers = 0;  // KEY_CONTROL, KEY_ALT, KEY_SHIFT
+};
 
 // What a key press does: type a code, paste the clipboard's text (fetch it, then pasteText), or copy the
 // displayed value as a literal (copyLiteral).
@@ -100,9 +152,8 @@ struct KeyAction {
     std::uint16_t code = 0;  // for TypeCode
 };
 
-// The action for an X-style keysym (Shift, Caps Lock, Num Lock and AltGr already applied) pressed with the
-// modifier flags: Ctrl+V and Shift+Insert paste, Ctrl+C and Ctrl+Insert copy the literal; otherwise the
-// character code a Windows message loop would deliver for it, or nothing.
-KeyAction translateKey(unsigned long keysym, unsigned modifiers);
+// Ctrl+V and Shift+Insert paste, Ctrl+C and Ctrl+Insert copy the literal; otherwise the character code a
+// Windows message loop would deliver for the press, or nothing.
+KeyAction translateKey(const PressedKey& press);
 
 }  // namespace zifferon

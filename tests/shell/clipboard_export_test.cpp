@@ -1,6 +1,7 @@
 // What a copy hands to the backend's clipboard: clipText up to its NUL, never more than 32 characters.
 #include <gtest/gtest.h>
 
+#include "clipboard_export.h"
 #include "shell_fixture.h"
 
 namespace zifferon::testing {
@@ -48,14 +49,11 @@ TEST_F(CopyTest, TextWithoutItsNulStopsAtThirtyTwo) {
 TEST_F(CopyTest, WithoutAClipboardNothingHappens) {
     // The copy key still works as a key (no bell, the entry goes on); a clipboard installed afterwards gets
     // the copies from then on.
-    installClipboard(nullptr);
+    withoutClipboard();
     typeAndPaint("12P3");
     EXPECT_TRUE(shellLog.copied.empty());
     EXPECT_EQ(shellLog.beeps, 0);
-    installClipboard([](const char* text, std::size_t length) {
-        shellLog.copied.emplace_back(text);
-        shellLog.copiedLengths.push_back(length);
-    });
+    withClipboard();
     typeAndPaint("P");
     EXPECT_EQ(shellLog.copied, (std::vector<std::string>{"123"}));
 }

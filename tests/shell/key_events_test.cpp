@@ -1,30 +1,22 @@
-// Key presses as (keysym, modifier state) and the one character code each gives, a paste, a literal copy,
-// or none.
+// Neutral key presses, as every front end hands them over, and what each does: a character code, a paste,
+// a literal copy, or nothing. The X keysym table (tests/x11) goes through the same translation.
 #include <gtest/gtest.h>
-
-#include <X11/X.h>
-#include <X11/keysym.h>
 
 #include "shell.h"
 
 namespace zifferon {
 namespace {
 
-struct KeyPressCase {
+constexpr int NO_KEY = -1, PASTE = -2, COPY_LITERAL = -3;
+
+struct PressCase {
     const char* name;
-    unsigned long keysym;
-    unsigned int state;
+    PressedKey press;
     int code;
 };
 
-constexpr unsigned int NUM_LOCK = Mod2Mask, ALT_GR = Mod5Mask;
-constexpr int NO_KEY = -1, PASTE = -2, COPY_LITERAL = -3;
-
-// The press as a backend hands it over: only Control, Alt (Mod1) and Shift reach the shell.
-int codeFor(unsigned long keysym, unsigned int state) {
-    const unsigned modifiers = ((state & ControlMask) ? KEY_CONTROL : 0u) | ((state & Mod1Mask) ? KEY_ALT : 0u) |
-                               ((state & ShiftMask) ? KEY_SHIFT : 0u);
-    const KeyAction action = translateKey(keysym, modifiers);
+int codeFor(const PressedKey& press) {
+    const KeyAction action = translateKey(press);
     switch (action.kind) {
     case KeyAction::Kind::Nothing: return NO_KEY;
     case KeyAction::Kind::TypeCode: return action.code;
@@ -34,76 +26,37 @@ int codeFor(unsigned long keysym, unsigned int state) {
     return NO_KEY;
 }
 
-const KeyPressCase KEY_PRESSES[] = {
-    /* name                     keysym             state                  code */
-    {"Digit",                   XK_7,              0,                     '7'},
-    {"ShiftedSymbol",           XK_asterisk,       ShiftMask,             '*'},
-    {"UpperCaseLetter",         XK_D,              ShiftMask,             'D'},
-    {"LowerCaseLetter",         XK_f,              0,                     'f'},
-    {"CapsLockLetter",          XK_H,              LockMask,              'H'},
-    {"Tilde",                   XK_asciitilde,     ShiftMask,             '~'},
-    {"Space",                   XK_space,          0,                     ' '},
-    {"Latin1Letter",            XK_udiaeresis,     0,                     0xFC},
-    {"Latin1Sign",              XK_section,        ShiftMask,             0xA7},
-    {"UnicodeKeysymInLatin1",   0x010000E9,        0,                     0xE9},
-    {"KeypadDigitWithNumLock",  XK_KP_5,           NUM_LOCK,              '5'},
-    {"KeypadOperator",          XK_KP_Add,         0,                     '+'},
-    {"KeypadPoint",             XK_KP_Decimal,     NUM_LOCK,              '.'},
-    {"KeypadDivide",            XK_KP_Divide,      0,                     '/'},
-    {"KeypadCursorWithoutNum",  XK_KP_Home,        0,                     NO_KEY},
-    {"BackSpace",               XK_BackSpace,      0,                     8},
-    {"CtrlBackSpace",           XK_BackSpace,      ControlMask,           0x7F},
-    {"Return",                  XK_Return,         0,                     13},
-    {"CtrlReturn",              XK_Return,         ControlMask,           10},
-    {"KeypadEnter",             XK_KP_Enter,       NUM_LOCK,              13},
-    {"CtrlKeypadEnter",         XK_KP_Enter,       ControlMask,           10},
-    {"Escape",                  XK_Escape,         0,                     27},
-    {"Tab",                     XK_Tab,            0,                     9},
-    {"ShiftTab",                XK_ISO_Left_Tab,   ShiftMask,             9},
-    {"CtrlA",                   XK_a,              ControlMask,           1},
-    {"CtrlShiftZ",              XK_Z,              ControlMask | ShiftMask, 26},
-    {"CtrlHIsBackSpace",        XK_h,              ControlMask,           8},
-    {"CtrlDigitIsNothing",      XK_1,              ControlMask,           NO_KEY},
-    {"AltLetterIsNothing",      XK_d,              Mod1Mask,              NO_KEY},
-    {"AltBackSpaceIsNothing",   XK_BackSpace,      Mod1Mask,              NO_KEY},
-    {"AltGrCharacterIsKept",    XK_at,             ALT_GR,                '@'},
-    {"AltGrBarIsKept",          XK_bar,            ALT_GR,                '|'},
-    {"LeftArrow",               XK_Left,           0,                     NO_KEY},
-    {"FunctionKey",             XK_F1,             0,                     NO_KEY},
-    {"Delete",                  XK_Delete,         0,                     NO_KEY},
-    {"ShiftAlone",              XK_Shift_L,        0,                     NO_KEY},
-    {"NoSymbol",                NoSymbol,          0,                     NO_KEY},
-    {"NonLatin1Letter",         XK_Cyrillic_a,     0,                     NO_KEY},
-    {"UnicodeBeyondLatin1",     0x01000101,        0,                     NO_KEY},
-    {"CtrlVPastes",             XK_v,              ControlMask,           PASTE},
-    {"CtrlShiftVPastes",        XK_V,              ControlMask | ShiftMask, PASTE},
-    {"CtrlVWithCapsLockPastes", XK_V,              ControlMask | LockMask, PASTE},
-    {"ShiftInsertPastes",       XK_Insert,         ShiftMask,             PASTE},
-    {"ShiftKeypadInsertPastes", XK_KP_Insert,      ShiftMask,             PASTE},
-    {"CtrlCCopiesLiteral",      XK_c,              ControlMask,           COPY_LITERAL},
-    {"CtrlShiftCCopiesLiteral", XK_C,              ControlMask | ShiftMask, COPY_LITERAL},
-    {"CtrlInsertCopiesLiteral", XK_Insert,         ControlMask,           COPY_LITERAL},
-    {"CtrlShiftInsertCopies",   XK_Insert,         ControlMask | ShiftMask, COPY_LITERAL},
-    {"InsertAloneIsNothing",    XK_Insert,         0,                     NO_KEY},
-    {"AltCtrlVIsNothing",       XK_v,              ControlMask | Mod1Mask, NO_KEY},
-    {"AltShiftInsertIsNothing", XK_Insert,         ShiftMask | Mod1Mask,  NO_KEY},
-    {"PlainVTypesV",            XK_v,              0,                     'v'},
-    {"PlainCIsTheDigitC",       XK_c,              0,                     'c'},
-    {"CtrlXIsAControlCode",     XK_x,              ControlMask,           0x18},
-    {"DeadCircumflexTypesXor",  XK_dead_circumflex, 0,                    '^'},
-    {"DeadTildeTypesInv",       XK_dead_tilde,     ShiftMask,             '~'},
-    {"AltGrDeadTilde",          XK_dead_tilde,     ALT_GR,                '~'},
-    {"CtrlDeadCircumflexIsNothing", XK_dead_circumflex, ControlMask,      NO_KEY},
-    {"OtherDeadKeyIsNothing",   XK_dead_acute,     0,                     NO_KEY},
+// clang-format off
+const PressCase PRESSES[] = {
+    /* name                       key                   character  modifiers                code */
+    {"Digit",                     {Key::Character,      '7',       0},                      '7'},
+    {"Latin1Letter",              {Key::Character,      0xFC,      0},                      0xFC},
+    {"BeyondLatin1",              {Key::Character,      0x20AC,    0},                      NO_KEY},
+    {"DeleteCharacter",           {Key::Character,      0x7F,      0},                      NO_KEY},
+    {"NoCharacter",               {Key::Character,      0,         0},                      NO_KEY},
+    {"CtrlLetterIsItsControlCode", {Key::Character,     'h',       KEY_CONTROL},            8},
+    {"CtrlDigitIsNothing",        {Key::Character,      '1',       KEY_CONTROL},            NO_KEY},
+    {"AltLetterIsNothing",        {Key::Character,      'd',       KEY_ALT},                NO_KEY},
+    {"BackSpace",                 {Key::BackSpace,      0,         0},                      8},
+    {"CtrlReturnIsLineFeed",      {Key::Return,         0,         KEY_CONTROL},            10},
+    {"Escape",                    {Key::Escape,         0,         0},                      27},
+    {"DeadCircumflexIsXor",       {Key::DeadCircumflex, 0,         0},                      '^'},
+    {"DeadTildeIsInv",            {Key::DeadTilde,      0,         KEY_SHIFT},              '~'},
+    {"CtrlVPastes",               {Key::Character,      'v',       KEY_CONTROL},            PASTE},
+    {"CtrlShiftVPastes",          {Key::Character,      'V',       KEY_CONTROL | KEY_SHIFT}, PASTE},
+    {"ShiftInsertPastes",         {Key::Insert,         0,         KEY_SHIFT},              PASTE},
+    {"CtrlCCopies",               {Key::Character,      'c',       KEY_CONTROL},            COPY_LITERAL},
+    {"CtrlShiftInsertCopies",     {Key::Insert,         0,         KEY_CONTROL | KEY_SHIFT}, COPY_LITERAL},
+    {"InsertAloneIsNothing",      {Key::Insert,         0,         0},                      NO_KEY},
+    {"AltCtrlVIsNothing",         {Key::Character,      'v',       KEY_CONTROL | KEY_ALT},  NO_KEY},
 };
+// clang-format on
 
-class KeyPressTest : public ::testing::TestWithParam<KeyPressCase> {};
+class NeutralKeyTest : public ::testing::TestWithParam<PressCase> {};
 
-TEST_P(KeyPressTest, GivesItsCharacterCode) {
-    EXPECT_EQ(codeFor(GetParam().keysym, GetParam().state), GetParam().code);
-}
+TEST_P(NeutralKeyTest, DoesWhatTheKeyMeans) { EXPECT_EQ(codeFor(GetParam().press), GetParam().code); }
 
-INSTANTIATE_TEST_SUITE_P(KeyEvents, KeyPressTest, ::testing::ValuesIn(KEY_PRESSES),
+INSTANTIATE_TEST_SUITE_P(KeyEvents, NeutralKeyTest, ::testing::ValuesIn(PRESSES),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

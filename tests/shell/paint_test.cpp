@@ -128,7 +128,7 @@ TEST_F(PaintClipTextTest, CopiesAfterThePaintCarryTheSameLamps) {
 
 // Without a clipboard nothing is copied, and the text stays as the engine and the paints left it.
 TEST_F(PaintClipTextTest, WithoutAClipboardTheTextIsLeftAlone) {
-    installClipboard(nullptr);
+    withoutClipboard();
     typeAndPaint("12=");
     typed("BP");
     EXPECT_EQ(std::string(calc.clipText.data()), "12");

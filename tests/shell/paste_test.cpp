@@ -356,7 +356,7 @@ TEST_F(LiteralCopyTest, LampsNotYetPaintedArriveAsTheyShow) {
 TEST_F(LiteralCopyTest, WithoutAClipboardNothingChanges) {
     typeAndPaint("5B");
     calc.clipText.fill('\0');
-    installClipboard(nullptr);
+    withoutClipboard();
     shellLog = ShellLog{};
     copyLiteral();
     EXPECT_EQ(calc.clipText[0], '\0');

@@ -1,4 +1,4 @@
-// A fresh calculator for each shell test, with the pictures loaded and the engine's effects counted.
+// A fresh calculator for each shell test, with the pictures loaded and the front end's effects logged.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -7,9 +7,7 @@
 #include <vector>
 
 #include "calc_state.h"
-#include "clipboard_export.h"
 #include "engine.h"
-#include "host.h"
 #include "shell.h"
 
 namespace zifferon::testing {
@@ -28,21 +26,24 @@ protected:
     void SetUp() override {
         resetCalc();
         shellLog = ShellLog{};
+        ASSERT_EQ(loadPictures(), nullptr);
+        withClipboard();
+    }
+    void TearDown() override { startShell(BackendEffects{}); }
+    // The shell started again (the calculator as it is) with the logged effects, with or without a clipboard.
+    static void withClipboard(bool clipboard = true) {
         ASSERT_EQ(startShell(BackendEffects{
                       .beep = [] { ++shellLog.beeps; },
-                      .markForPaint = [] { ++shellLog.repaints; },
-                      .putOnClipboard =
-                          [](const char* text, std::size_t length) {
-                              shellLog.copied.emplace_back(text);
-                              shellLog.copiedLengths.push_back(length);
-                          },
+                      .repaint = [] { ++shellLog.repaints; },
+                      .putOnClipboard = clipboard ? +[](const char* text, std::size_t length) {
+                          shellLog.copied.emplace_back(text);
+                          shellLog.copiedLengths.push_back(length);
+                      }
+                                                  : nullptr,
                   }),
                   nullptr);
     }
-    void TearDown() override {
-        installHost(HostEffects{});
-        installClipboard(nullptr);
-    }
+    static void withoutClipboard() { withClipboard(false); }
     // Each byte is one key; a paint follows each key that asked for one, as in the window.
     void typeAndPaint(const std::string& keys) {
         for (unsigned char key : keys) {

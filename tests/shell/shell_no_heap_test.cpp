@@ -17,8 +17,9 @@ zifferon::Canvas canvas;
 TEST(ShellPath, PressesPaintsAndCopiesAllocateNothing) {
     using namespace zifferon;
     resetCalc();
+    ASSERT_EQ(loadPictures(), nullptr);
     ASSERT_EQ(startShell(BackendEffects{.beep = nullptr,
-                                        .markForPaint = [] { repaintAsked = true; },
+                                        .repaint = [] { repaintAsked = true; },
                                         .putOnClipboard = [](const char*, std::size_t) { ++copies; }}),
               nullptr);
     // (x, y) of 7, 8, ×, 9, =, the display, BIN, the display, DEC
@@ -43,7 +44,7 @@ TEST(ShellPath, PastesAndLiteralCopiesAllocateNothing) {
     static int beeps = 0;
     static std::size_t literals = 0;
     ASSERT_EQ(startShell(BackendEffects{.beep = [] { ++beeps; },
-                                        .markForPaint = nullptr,
+                                        .repaint = nullptr,
                                         .putOnClipboard = [](const char*, std::size_t) { ++literals; }}),
               nullptr);
     const char* texts[] = {"12", " -0xFFFF,FFFF\n", "1.5E+20", "0b101"};
