@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "window_cases.h"
+#include "x_case_driver.h"
 #include "wine_fixture.h"
 
 namespace {
@@ -21,7 +22,8 @@ TEST_P(BehaviourInTheWindowsWindow, ShowsCopiesAndRings) {
     x->size(window, width, height);
     ASSERT_EQ(width, FACE_WIDTH) << "the client area is not the face's width";
     ASSERT_EQ(height, FACE_HEIGHT) << "the client area is not the face's height";
-    zifferon::cases::playAndCheck({x->x(), window}, GetParam());
+    zifferon::cases::XCaseDriver driver(x->x(), window);
+    zifferon::cases::playAndCheck(driver, GetParam());
     closeWithAltF4(program, window);
 }
 

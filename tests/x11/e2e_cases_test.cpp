@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "window_cases.h"
+#include "x_case_driver.h"
 #include "x_session.h"
 
 namespace zifferon::e2e {
@@ -25,7 +26,8 @@ TEST_P(BehaviourInTheX11Window, ShowsCopiesAndRings) {
     Child program = session->start({ZIFFERON});
     const Window window = x.windowOf(program.pid, milliseconds(5000));
     ASSERT_NE(window, None) << "no Zifferon window mapped";
-    cases::playAndCheck({x, window}, GetParam());
+    cases::XCaseDriver driver(x, window);
+    cases::playAndCheck(driver, GetParam());
     session->stop(program);
 }
 
