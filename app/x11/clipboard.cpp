@@ -2,9 +2,6 @@
 
 #include <X11/Xatom.h>
 #include <poll.h>
-#include <signal.h>
-#include <sys/time.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -25,9 +22,6 @@ const char* const ATOM_NAMES[ATOM_COUNT] = {"CLIPBOARD", "TARGETS", "MULTIPLE", 
                                             "CLIPBOARD_MANAGER", "ZIFFERON_TARGETS", "ZIFFERON_TIME"};
 // clang-format on
 
-constexpr auto HAND_OVER_LIMIT = std::chrono::seconds(1);
-// How long past the limit an alarm lets the program go on when a flood holds it (see handOverToClipboardManager).
-constexpr long ALARM_GRACE_MS = 200;
 // A MULTIPLE naming more pairs than this is refused whole; the program serves eight targets.
 constexpr long MAX_PAIRS = 64;
 
@@ -246,27 +240,10 @@ void answerUntilSaved(std::chrono::steady_clock::time_point deadline) {
     }
 }
 
-void endAtAlarm(int) { _exit(0); }
-
-void setAlarm(long milliseconds) {
-    itimerval alarm{};
-    alarm.it_value = {milliseconds / 1000, milliseconds % 1000 * 1000};
-    setitimer(ITIMER_REAL, &alarm, nullptr);
-}
-
 }  // namespace
 
 void handOverToClipboardManager() {
-    // Xlib goes on reading while the server has more to give, so a client that sends faster than the
-    // program reads can hold it inside one Xlib call past the deadline, and the close's last round trip
-    // then waits behind everything the server queued meanwhile. An alarm ends the program there, with 0:
-    // it is the normal close, and the text goes with the program.
-    struct sigaction alarmAction {};
-    alarmAction.sa_handler = endAtAlarm;
-    sigemptyset(&alarmAction.sa_mask);
-    sigaction(SIGALRM, &alarmAction, nullptr);
-    setAlarm(std::chrono::duration_cast<std::chrono::milliseconds>(HAND_OVER_LIMIT).count() + ALARM_GRACE_MS);
-    const auto deadline = std::chrono::steady_clock::now() + HAND_OVER_LIMIT;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(HAND_OVER_LIMIT_MS);
 
     if (clipboard.owned && XGetSelectionOwner(display, atoms[CLIPBOARD_MANAGER]) != None) {
         // The targets the manager is to save; writing them also yields the server time the save is asked at.
@@ -277,7 +254,6 @@ void handOverToClipboardManager() {
         // never reports is given up on at the deadline.
         answerUntilSaved(deadline);
     }
-    setAlarm(ALARM_GRACE_MS);  // the rest of the close, at most
 }
 
 }  // namespace zifferon

@@ -24,11 +24,13 @@ void ownClipboard(const char* text, std::size_t length, Time time);
 // SelectionRequest and SelectionClear; returns false for any other event.
 bool handleClipboardEvent(const XEvent& event);
 
+// How long the hand-off to a clipboard manager may take.
+inline constexpr long HAND_OVER_LIMIT_MS = 1000;
+
 // The close path's last word before the window goes: while still owning the clipboard, gives the text to
-// the clipboard manager, if one runs, answering its requests until it reports the save done or about a
-// second has passed, however many events keep arriving. It also bounds the rest of the close: 200 ms
-// after it returns (1.2 s after its call if a flood holds it inside Xlib), an alarm (SIGALRM) ends the
-// program with 0, so only the window's teardown may follow it.
+// the clipboard manager, if one runs, answering its requests until it reports the save done or
+// HAND_OVER_LIMIT_MS have passed, however many events keep arriving. A flood can still hold it inside one
+// Xlib call past that time; bounding the whole close is the close path's work.
 void handOverToClipboardManager();
 
 }  // namespace zifferon

@@ -1,0 +1,105 @@
+#include "event_loop.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <poll.h>
+
+#include "clipboard.h"
+#include "close_signals.h"
+#include "keysyms.h"
+#include "launch_notice.h"
+#include "screen_image.h"
+#include "selection_reader.h"
+#include "shell.h"
+#include "window_hints.h"
+#include "x_program.h"
+
+namespace zifferon {
+
+namespace {
+
+bool running = true;
+bool windowDestroyed = false;  // another program destroyed the window
+Time inputTime = CurrentTime;
+
+void keyPressed(XKeyEvent& key) {
+    inputTime = key.time;
+    char characters[8];
+    KeySym keysym = NoSymbol;
+    XLookupString(&key, characters, sizeof characters, &keysym, nullptr);
+    // The keysym is what counts, not the text: a dead ^ or ~ types at once (translateKey).
+    const unsigned modifiers = ((key.state & ControlMask) ? KEY_CONTROL : 0u) |
+                               ((key.state & Mod1Mask) ? KEY_ALT : 0u) | ((key.state & ShiftMask) ? KEY_SHIFT : 0u);
+    const KeyAction action = translateKey(keyPressOf(keysym, modifiers));
+    switch (action.kind) {
+    case KeyAction::Kind::Nothing: break;
+    case KeyAction::Kind::TypeCode: typeKey(action.code); break;
+    case KeyAction::Kind::Paste: requestPaste(PasteSource::Clipboard, key.time); break;
+    case KeyAction::Kind::CopyLiteral: copyLiteral(); break;
+    }
+}
+
+void buttonPressed(const XButtonEvent& button) {
+    // Left and right work keys alike, the middle button pastes PRIMARY as in other X programs, and the wheel
+    // (4 to 7) does nothing.
+    if (button.button == Button2) requestPaste(PasteSource::Primary, button.time);
+    if (button.button != Button1 && button.button != Button3) return;
+    inputTime = button.time;
+    pressAt(faceCoordinate(button.x, scale), faceCoordinate(button.y, scale));
+}
+
+void handleEvent(XEvent& event) {
+    if (handleClipboardEvent(event) || handleSelectionReaderEvent(event)) return;
+    switch (event.type) {
+    case Expose: paintMarked = true; break;
+    case KeyPress: keyPressed(event.xkey); break;
+    case ButtonPress: buttonPressed(event.xbutton); break;
+    case PropertyNotify:
+        if (event.xproperty.atom == atoms[NET_FRAME_EXTENTS]) frameExtentsChanged();
+        break;
+    case MappingNotify: XRefreshKeyboardMapping(&event.xmapping); break;
+    case MapNotify:
+        if (event.xmap.window == mainWindow) endLaunch();
+        break;
+    case DestroyNotify:
+        if (event.xdestroywindow.window == mainWindow) {
+            windowDestroyed = true;
+            running = false;
+        }
+        break;
+    case ClientMessage:
+        if (event.xclient.message_type == atoms[WM_PROTOCOLS] &&
+            static_cast<Atom>(event.xclient.data.l[0]) == atoms[WM_DELETE_WINDOW]) {
+            running = false;
+        }
+        break;
+    default: break;
+    }
+}
+
+}  // namespace
+
+unsigned long lastInputTime() { return inputTime; }
+
+bool runLoop() {
+    while (running && !closeRequested()) {
+        while (running && !closeRequested() && XPending(display)) {
+            XEvent event;
+            XNextEvent(display, &event);
+            handleEvent(event);
+        }
+        if (!running) break;
+        if (paintMarked) {
+            paintMarked = false;
+            sendPixels();
+        }
+        XFlush(display);
+        if (XQLength(display) > 0) continue;
+        pollfd ready[2] = {{ConnectionNumber(display), POLLIN, 0}, {closeWakeFd(), POLLIN, 0}};
+        poll(ready, 2, pasteWaitMilliseconds());
+        checkPasteDeadline();
+    }
+    return windowDestroyed;
+}
+
+}  // namespace zifferon

@@ -1,0 +1,17 @@
+// The X11 half of startup notification: the launcher's DESKTOP_STARTUP_ID taken out of the environment, the
+// window's _NET_STARTUP_ID and launch time set before the map, and the remove message that ends the launch
+// sent once. The texts themselves are startup_notice.h's.
+#pragma once
+
+namespace zifferon {
+
+// Reads and unsets DESKTOP_STARTUP_ID, so that nothing started later claims the same launch.
+void takeLaunchId();
+
+// The window's startup properties, before it is mapped.
+void describeLaunch();
+
+// Tells the launcher the launch is over; only the first call sends anything.
+void endLaunch();
+
+}  // namespace zifferon

@@ -1,0 +1,24 @@
+// What the X11 window tells the window manager and where it goes: title, class, fixed size, close protocol,
+// decorations, stacking above others and icon, all set before the map; the frame the window manager will
+// draw (asked for, and followed while it settles in) and the centring of that frame on the screen. It does
+// not create or map the window.
+#pragma once
+
+#include <X11/Xlib.h>
+
+namespace zifferon {
+
+// Title, class, size, protocols, decorations, stacking and icon: everything the window manager reads at map.
+void describeWindow(int width, int height);
+
+// Finds out whether a window manager runs and what frame it will draw, waiting for its answer at most 200 ms,
+// and centres that frame on the screen, before the map.
+void placeWindowForItsFrame(int width, int height);
+
+// After the map: for a second, frame changes are the window manager settling in, and the window follows them.
+void followFrameWhileSettling();
+
+// PropertyNotify of the window's frame extents; the window is centred again for a frame it did not expect.
+void frameExtentsChanged();
+
+}  // namespace zifferon
