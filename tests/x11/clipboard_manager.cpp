@@ -18,7 +18,7 @@ std::string text;
 bool haveText = false;
 
 void notify(Window requestor, Atom selection, Atom target, Atom property, Time time) {
-    zifferon::e2e::notifyRequestor(display, requestor, selection, target, property, time);
+    zifferon::window_support::notifyRequestor(display, requestor, selection, target, property, time);
 }
 
 }  // namespace
@@ -26,7 +26,7 @@ void notify(Window requestor, Atom selection, Atom target, Atom property, Time t
 int main() {
     display = XOpenDisplay(nullptr);
     if (!display) return 1;
-    window = zifferon::e2e::becomeClipboardManager(display);
+    window = zifferon::window_support::becomeClipboardManager(display);
     if (window == None) return 1;
     clipboard = XInternAtom(display, "CLIPBOARD", False);
     manager = XInternAtom(display, "CLIPBOARD_MANAGER", False);

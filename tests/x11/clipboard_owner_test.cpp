@@ -16,182 +16,16 @@
 #include <string>
 #include <vector>
 
+#include "selection_peer.h"
 #include "x_selection.h"
 #include "x_session.h"
 
 namespace zifferon::e2e {
 namespace {
 
+using namespace window_support;
+
 const milliseconds DEADLINE(5000);
-
-// What came back for one conversion.
-struct Answer {
-    bool notified = false;  // a SelectionNotify arrived
-    Atom property = None;   // the one it named; None: refused
-    Atom type = None;       // the property's, None when it was not there
-    int format = 0;
-    std::string bytes;        // format 8
-    std::vector<long> items;  // format 32
-};
-
-struct OwnerChange {
-    Window owner;
-    Time since;  // the time the owner gave the server
-};
-
-// The tests' own client on the session's display. Every wait has a deadline.
-class Client {
-public:
-    explicit Client(const std::string& name) : display(XOpenDisplay(name.c_str())) {
-        if (!display) throw std::runtime_error("the test client cannot open " + name);
-        window = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 1, 1, 0, 0, 0);
-        XSelectInput(display, window, PropertyChangeMask);
-        int error, major = 5, minor = 0;
-        if (!XFixesQueryExtension(display, &fixesEvent, &error) || !XFixesQueryVersion(display, &major, &minor)) {
-            throw std::runtime_error("the X server has no XFixes");
-        }
-        clipboard = atom("CLIPBOARD");
-        XFixesSelectSelectionInput(display, DefaultRootWindow(display), clipboard, XFixesSetSelectionOwnerNotifyMask);
-        XSync(display, False);
-    }
-    ~Client() { XCloseDisplay(display); }
-    Client(const Client&) = delete;
-    Client& operator=(const Client&) = delete;
-
-    Atom atom(const char* name) { return name ? XInternAtom(display, name, False) : None; }
-    std::string name(Atom a) { return atomName(display, a); }
-
-    // From now on the program's key presses are seen here too, with the server's time.
-    void watchKeys(Window program) {
-        XSelectInput(display, program, KeyPressMask);
-        XSync(display, False);
-    }
-    // The times of the presses seen so far, once every event sent before this call has arrived.
-    std::vector<Time> keyTimes() {
-        sync();
-        return presses;
-    }
-    // The owner changes of CLIPBOARD seen so far, likewise.
-    std::vector<OwnerChange> ownerChanges() {
-        sync();
-        return owners;
-    }
-
-    Window owner() { return XGetSelectionOwner(display, clipboard); }
-
-    // Converts CLIPBOARD to target into property of our window and reads the answer.
-    Answer convert(Atom target, Atom property, Time time = CurrentTime) {
-        XConvertSelection(display, clipboard, target, property, window, time);
-        XFlush(display);
-        Answer answer;
-        XEvent notify;
-        answer.notified = waitFor(
-            [&](const XEvent& event) {
-                return event.type == SelectionNotify && event.xselection.requestor == window &&
-                       event.xselection.target == target;
-            },
-            notify);
-        if (!answer.notified) return answer;
-        answer.property = notify.xselection.property;
-        if (answer.property != None) read(answer.property, answer);
-        return answer;
-    }
-    Answer convert(const char* target) { return convert(atom(target), atom("TESTS_ANSWER")); }
-
-    // Reads (and deletes) property of our window.
-    void read(Atom property, Answer& answer) {
-        unsigned long count, after;
-        unsigned char* data = nullptr;
-        answer.type = None;
-        answer.bytes.clear();
-        answer.items.clear();
-        if (XGetWindowProperty(display, window, property, 0, 4096, True, AnyPropertyType, &answer.type, &answer.format,
-                               &count, &after, &data) == Success &&
-            data) {
-            if (answer.format == 8) answer.bytes.assign(reinterpret_cast<char*>(data), count);
-            if (answer.format == 32) {
-                const auto* items = reinterpret_cast<const long*>(data);
-                answer.items.assign(items, items + count);
-            }
-        }
-        if (data) XFree(data);
-    }
-
-    void setList(Atom property, Atom type, const std::vector<Atom>& list) {
-        XChangeProperty(display, window, property, type, 32, PropModeReplace,
-                        reinterpret_cast<const unsigned char*>(list.data()), static_cast<int>(list.size()));
-    }
-
-    // A SelectionClear for CLIPBOARD sent by this client, as any client can.
-    void sendSelectionClear(Window program) {
-        XEvent clear{};
-        clear.xselectionclear.type = SelectionClear;
-        clear.xselectionclear.window = program;
-        clear.xselectionclear.selection = clipboard;
-        clear.xselectionclear.time = CurrentTime;
-        XSendEvent(display, program, False, NoEventMask, &clear);
-        XFlush(display);
-    }
-
-    // Takes the clipboard from time on (the server refuses a time older than the present owner's).
-    bool takeClipboard(Time time) {
-        XSetSelectionOwner(display, clipboard, window, time);
-        return owner() == window;
-    }
-
-    // The window manager's close: WM_DELETE_WINDOW through WM_PROTOCOLS.
-    void close(Window program) {
-        XEvent message{};
-        message.xclient.type = ClientMessage;
-        message.xclient.window = program;
-        message.xclient.message_type = atom("WM_PROTOCOLS");
-        message.xclient.format = 32;
-        message.xclient.data.l[0] = static_cast<long>(atom("WM_DELETE_WINDOW"));
-        message.xclient.data.l[1] = CurrentTime;
-        XSendEvent(display, program, False, NoEventMask, &message);
-        XFlush(display);
-    }
-
-    Window window;
-
-private:
-    void record(const XEvent& event) {
-        if (event.type == KeyPress) presses.push_back(event.xkey.time);
-        if (event.type == fixesEvent + XFixesSelectionNotify) {
-            const auto& change = reinterpret_cast<const XFixesSelectionNotifyEvent&>(event);
-            if (change.selection == clipboard) owners.push_back({change.owner, change.selection_timestamp});
-        }
-    }
-    void sync() {
-        XSync(display, False);
-        while (XPending(display)) {
-            XEvent event;
-            XNextEvent(display, &event);
-            record(event);
-        }
-    }
-    template <typename Match>
-    bool waitFor(Match match, XEvent& found) {
-        const auto end = Clock::now() + DEADLINE;
-        for (;;) {
-            while (XPending(display)) {
-                XNextEvent(display, &found);
-                record(found);
-                if (match(found)) return true;
-            }
-            const auto left = std::chrono::duration_cast<milliseconds>(end - Clock::now()).count();
-            if (left <= 0) return false;
-            pollfd connection{ConnectionNumber(display), POLLIN, 0};
-            poll(&connection, 1, static_cast<int>(left));
-        }
-    }
-
-    Display* display;
-    int fixesEvent = 0;
-    Atom clipboard;
-    std::vector<Time> presses;
-    std::vector<OwnerChange> owners;
-};
 
 std::string firstLine(const std::string& text) { return text.substr(0, text.find('\n')); }
 
@@ -212,7 +46,7 @@ protected:
             << "no Zifferon window mapped";
         window = std::stoul(found);
         ASSERT_EQ(session->run({"xdotool", "windowactivate", "--sync", found}, DEADLINE).code, 0);
-        client = std::make_unique<Client>(session->display());
+        client = std::make_unique<SelectionPeer>(session->display());
         client->watchKeys(window);
     }
 
@@ -243,7 +77,7 @@ protected:
     std::unique_ptr<XSession> session;
     Child program;
     Window window = None;
-    std::unique_ptr<Client> client;
+    std::unique_ptr<SelectionPeer> client;
 };
 
 TEST_F(ClipboardOwnerTest, OwnsTheClipboardFromThePressThatCopied) {

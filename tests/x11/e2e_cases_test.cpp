@@ -11,6 +11,8 @@
 namespace zifferon::e2e {
 namespace {
 
+using namespace window_support;
+
 using cases::BehaviourCase;
 
 class BehaviourInTheX11Window : public ::testing::TestWithParam<BehaviourCase> {

@@ -22,6 +22,8 @@
 namespace zifferon::e2e {
 namespace {
 
+using namespace window_support;
+
 constexpr int SCREEN_WIDTH = 1024, SCREEN_HEIGHT = 768;
 const milliseconds DEADLINE(5000);
 

@@ -26,7 +26,7 @@ Window window;
 
 Atom atom(const char* name) { return XInternAtom(display, name, False); }
 
-std::string atomName(Atom a) { return zifferon::e2e::atomName(display, a); }
+std::string atomName(Atom a) { return zifferon::window_support::atomName(display, a); }
 
 struct Value {
     Atom type = None;
@@ -59,7 +59,7 @@ bool takeProperty(Window from, Atom property, bool remove, Value& value, std::ve
 }
 
 void notify(Window requestor, Atom selection, Atom target, Atom property, Time time) {
-    zifferon::e2e::notifyRequestor(display, requestor, selection, target, property, time);
+    zifferon::window_support::notifyRequestor(display, requestor, selection, target, property, time);
 }
 
 void say(const std::string& line) {
@@ -73,7 +73,7 @@ int main(int argc, char** argv) {
     const bool flood = argc > 1 && std::strcmp(argv[1], "flood") == 0;
     display = XOpenDisplay(nullptr);
     if (!display) return 1;
-    window = zifferon::e2e::becomeClipboardManager(display);
+    window = zifferon::window_support::becomeClipboardManager(display);
     if (window == None) return 1;
     const Atom clipboard = atom("CLIPBOARD"), manager = atom("CLIPBOARD_MANAGER"), saveTargets = atom("SAVE_TARGETS"),
                targets = atom("TARGETS"), multiple = atom("MULTIPLE"), atomPair = atom("ATOM_PAIR"),

@@ -19,6 +19,8 @@
 namespace zifferon::e2e {
 namespace {
 
+using namespace window_support;
+
 const milliseconds DEADLINE(5000);
 
 // The display line for text, which the window shows right-aligned in its 15 cells.

@@ -18,6 +18,8 @@
 namespace zifferon::e2e {
 namespace {
 
+using namespace window_support;
+
 const milliseconds DEADLINE(5000);
 
 std::string firstLine(const std::string& text) { return text.substr(0, text.find('\n')); }

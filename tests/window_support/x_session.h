@@ -1,6 +1,6 @@
-// One X session of the tests' own for the X11 window: the shared support's Xvfb (found with -displayfd)
-// with openbox on it, and the processes a test runs there. Every wait has a deadline and every process
-// started is stopped by its PID when the session ends.
+// One X session of the tests' own: an Xvfb (x_server.h) with openbox on it, or no server at all, and the
+// processes a test runs there with their standard streams on pipes (process.h). Every wait has a deadline and
+// every process started is stopped by its PID when the session ends.
 #pragma once
 
 #include <sys/types.h>
@@ -12,18 +12,10 @@
 #include "process.h"
 #include "x_server.h"
 
-namespace zifferon::e2e {
+namespace zifferon::window_support {
 
-using std::chrono::milliseconds;
-using window_support::Clock;
-using window_support::Finished;
-using window_support::waitUntil;
-
-// A process started with its standard input and output on pipes.
-struct Child {
-    pid_t pid = -1;
-    int in = -1, out = -1, err = -1;
-};
+// A process started with its standard streams on pipes.
+using Child = Piped;
 
 class XSession {
 public:
@@ -48,11 +40,11 @@ public:
     void stop(Child& child);
 
 private:
-    window_support::Environment environment() const;
+    Environment environment() const;
     void end();
-    std::unique_ptr<window_support::XServer> server_;
+    std::unique_ptr<XServer> server_;
     std::string display_, home_;
     std::vector<pid_t> started_;
 };
 
-}  // namespace zifferon::e2e
+}  // namespace zifferon::window_support

@@ -1,15 +1,12 @@
 #include "x_session.h"
 
-#include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <stdexcept>
 
-namespace zifferon::e2e {
-
-using namespace window_support;
+namespace zifferon::window_support {
 
 XSession::XSession(bool windowManager, bool withServer, int depth) {
     if (withServer) {
@@ -33,19 +30,8 @@ void XSession::end() {
 Environment XSession::environment() const { return sessionEnvironment(display_, home_); }
 
 Child XSession::start(const std::vector<std::string>& argv, bool pipeStdin) {
-    int in[2] = {-1, -1}, out[2], err[2];
-    if ((pipeStdin && pipe2(in, O_CLOEXEC) != 0) || pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) {
-        throw std::runtime_error("pipe failed");
-    }
-    Child child;
-    child.pid = spawn(argv, environment(), onPipes(in[0], out[1], err[1]));
+    const Child child = spawnPiped(argv, environment(), onPipes(pipeStdin ? NEW_PIPE : -1, NEW_PIPE, NEW_PIPE));
     started_.push_back(child.pid);
-    closeFd(in[0]);
-    closeFd(out[1]);
-    closeFd(err[1]);
-    child.in = in[1];
-    child.out = out[0];
-    child.err = err[0];
     return child;
 }
 
@@ -59,9 +45,7 @@ Finished XSession::wait(Child& child, milliseconds deadline) {
 
 Finished XSession::run(const std::vector<std::string>& argv, milliseconds deadline, const std::string& input) {
     Child child = start(argv, true);
-    if (!input.empty() && write(child.in, input.data(), input.size()) < 0) {
-        // the child has gone; its exit status tells why
-    }
+    writeAll(child.in, input);  // false: the child has gone; its exit status tells why
     return wait(child, deadline);
 }
 
@@ -94,4 +78,4 @@ void XSession::stop(Child& child) {
     child.pid = -1;
 }
 
-}  // namespace zifferon::e2e
+}  // namespace zifferon::window_support

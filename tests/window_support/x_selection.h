@@ -7,7 +7,7 @@
 
 #include <string>
 
-namespace zifferon::e2e {
+namespace zifferon::window_support {
 
 // The atom's name; "None" for None, "?" for an atom the server does not know.
 std::string atomName(Display* display, Atom atom);
@@ -19,4 +19,4 @@ void notifyRequestor(Display* display, Window requestor, Atom selection, Atom ta
 // kept the selection.
 Window becomeClipboardManager(Display* display);
 
-}  // namespace zifferon::e2e
+}  // namespace zifferon::window_support

@@ -1,6 +1,6 @@
 #include "x_selection.h"
 
-namespace zifferon::e2e {
+namespace zifferon::window_support {
 
 std::string atomName(Display* display, Atom atom) {
     if (atom == None) return "None";
@@ -29,4 +29,4 @@ Window becomeClipboardManager(Display* display) {
     return XGetSelectionOwner(display, manager) == window ? window : None;
 }
 
-}  // namespace zifferon::e2e
+}  // namespace zifferon::window_support
