@@ -99,6 +99,8 @@ const KeyCase KEY_CASES[] = {
     // Memory
     {"recallAsRightOperand", "2t" ESC "5+r=", "7", 0},
     {"recallReplacedByDigit", "2t" ESC "12r3", "3", 0},
+    // Recall begins the entry afresh, with a blank sign position: the typed -5 leaves no minus behind.
+    {"recallResetsTheSignPosition", "2t" ESC "5_r3", "3", 0},
     {"storeKeepsEntryGoing", "12t3", "123", 0},
     {"storeComplement", "5~t" ESC "r", "4,294,967,290", 0},
     {"sumTwice", "5mm" ESC "r", "10", 0},

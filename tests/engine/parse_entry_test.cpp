@@ -35,6 +35,10 @@ const ParseCase PARSE_CASES[] = {
     {"thirtyEightNines", 10, " 99999999999999999999999999999999999999", 99999999999999978859343891977453174784.0},
     {"thirtyEightHexF", 16, " ffffffffffffffffffffffffffffffffffffff", 0x1p152},
     {"thirtyEightOnes", 2, " 11111111111111111111111111111111111111", 274877906943.0},
+    // A fraction digit is divided by its place, not multiplied by the place's reciprocal: 3 * (1.0 / 10) is
+    // one unit in the last place above 3 / 10.
+    {"fractionDigitDividedNotScaled", 10, " .3", 0.3},
+    {"fractionDigitsDividedEachStep", 10, " 0.33", 0.32999999999999996},
 };
 
 class ParseEntryTest : public EngineTest, public ::testing::WithParamInterface<ParseCase> {};

@@ -51,6 +51,18 @@ const GoldenPaint GOLDEN_PAINTS[] = {
      [] { return reference::withLamps(1); }},
 };
 
+// The colour the windows fill beside the face and use as their background is the face's own margin: every
+// corner of the face, where nothing but the background is drawn.
+TEST(PanelColour, IsTheFacesBackground) {
+    ASSERT_EQ(loadPictures(), nullptr);
+    const ShellPicture& face = picture(PictureId::Face);
+    ASSERT_EQ(face.width, FACE_WIDTH);
+    ASSERT_EQ(face.height, FACE_HEIGHT);
+    for (const int corner : {0, FACE_WIDTH - 1, FACE_WIDTH * (FACE_HEIGHT - 1), FACE_WIDTH * FACE_HEIGHT - 1}) {
+        EXPECT_EQ(face.pixels[corner] & 0xFFFFFFu, PANEL_COLOUR) << "face pixel " << corner;
+    }
+}
+
 class GoldenPaintTest : public ShellTest, public ::testing::WithParamInterface<GoldenPaint> {};
 
 TEST_P(GoldenPaintTest, MatchesTheFaceLayout) {

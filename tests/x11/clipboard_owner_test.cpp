@@ -97,6 +97,31 @@ TEST_F(ClipboardOwnerTest, OwnsTheClipboardFromThePressThatCopied) {
     EXPECT_EQ(static_cast<Time>(stamp.items[0]), press);
 }
 
+// A click on the display copies from the click's time, not from the key typed before it. The click's own time
+// cannot be watched from outside (only the program may select its button presses), but it comes after the
+// last key's, which the owner must not be given.
+TEST_F(ClipboardOwnerTest, OwnsTheClipboardFromTheClickThatCopied) {
+    startCalculator();
+    type("12345");
+    const Time key = lastPress();
+    ASSERT_NE(key, static_cast<Time>(CurrentTime));
+    ASSERT_EQ(session->run({"xdotool", "mousemove", "--window", std::to_string(window), "40", "9", "click", "1"},
+                           DEADLINE)
+                  .code,
+              0);
+    std::vector<OwnerChange> owners;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            owners = client->ownerChanges();
+            return !owners.empty() && owners.back().owner == window;
+        },
+        DEADLINE))
+        << "the click did not copy";
+    EXPECT_NE(owners.back().since, key) << "owned from the last key's time";
+    EXPECT_LT(static_cast<std::uint32_t>(owners.back().since - key), 0x80000000u) << "owned from before the key";
+    EXPECT_EQ(client->convert("UTF8_STRING").bytes, "12,345");
+}
+
 // Conversions of CLIPBOARD, asked at a time relative to the press that copied.
 struct ConversionCase {
     const char* name;
