@@ -2,29 +2,21 @@
 // a literal copy, or nothing. The X keysym table (tests/x11) goes through the same translation.
 #include <gtest/gtest.h>
 
+#include "key_action_code.h"
 #include "shell.h"
 
 namespace zifferon {
 namespace {
 
-constexpr int NO_KEY = -1, PASTE = -2, COPY_LITERAL = -3;
+using testing::COPY_LITERAL;
+using testing::NO_KEY;
+using testing::PASTE;
 
 struct PressCase {
     const char* name;
     PressedKey press;
     int code;
 };
-
-int codeFor(const PressedKey& press) {
-    const KeyAction action = translateKey(press);
-    switch (action.kind) {
-    case KeyAction::Kind::Nothing: return NO_KEY;
-    case KeyAction::Kind::TypeCode: return action.code;
-    case KeyAction::Kind::Paste: return PASTE;
-    case KeyAction::Kind::CopyLiteral: return COPY_LITERAL;
-    }
-    return NO_KEY;
-}
 
 // clang-format off
 const PressCase PRESSES[] = {
@@ -54,7 +46,7 @@ const PressCase PRESSES[] = {
 
 class NeutralKeyTest : public ::testing::TestWithParam<PressCase> {};
 
-TEST_P(NeutralKeyTest, DoesWhatTheKeyMeans) { EXPECT_EQ(codeFor(GetParam().press), GetParam().code); }
+TEST_P(NeutralKeyTest, DoesWhatTheKeyMeans) { EXPECT_EQ(testing::actionCode(translateKey(GetParam().press)), GetParam().code); }
 
 INSTANTIATE_TEST_SUITE_P(KeyEvents, NeutralKeyTest, ::testing::ValuesIn(PRESSES),
                          [](const auto& info) { return std::string(info.param.name); });

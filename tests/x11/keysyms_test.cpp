@@ -5,6 +5,7 @@
 #include <X11/X.h>
 #include <X11/keysym.h>
 
+#include "key_action_code.h"
 #include "keysyms.h"
 #include "shell.h"
 
@@ -19,20 +20,15 @@ struct KeyPressCase {
 };
 
 constexpr unsigned int NUM_LOCK = Mod2Mask, ALT_GR = Mod5Mask;
-constexpr int NO_KEY = -1, PASTE = -2, COPY_LITERAL = -3;
+using testing::COPY_LITERAL;
+using testing::NO_KEY;
+using testing::PASTE;
 
 // The press as a backend hands it over: only Control, Alt (Mod1) and Shift reach the shell.
 int codeFor(unsigned long keysym, unsigned int state) {
     const unsigned modifiers = ((state & ControlMask) ? KEY_CONTROL : 0u) | ((state & Mod1Mask) ? KEY_ALT : 0u) |
                                ((state & ShiftMask) ? KEY_SHIFT : 0u);
-    const KeyAction action = translateKey(keyPressOf(keysym, modifiers));
-    switch (action.kind) {
-    case KeyAction::Kind::Nothing: return NO_KEY;
-    case KeyAction::Kind::TypeCode: return action.code;
-    case KeyAction::Kind::Paste: return PASTE;
-    case KeyAction::Kind::CopyLiteral: return COPY_LITERAL;
-    }
-    return NO_KEY;
+    return testing::actionCode(translateKey(keyPressOf(keysym, modifiers)));
 }
 
 const KeyPressCase KEY_PRESSES[] = {
