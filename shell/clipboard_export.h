@@ -1,7 +1,8 @@
 // The copy key's platform-free half: takes calc.clipText (at most 32 characters) and hands it to the
 // clipboard of whichever backend installed one; the literal copy (copyLiteral, shell.h) hands the same text
-// without its grouping commas. Owning the system clipboard and answering other programs is the backend's
-// work. Internal to the shell; a backend registers its clipboard through startShell.
+// without its grouping commas, the lamps' digits behind 0b. Owning the system clipboard and answering
+// other programs is the backend's work. Internal to the shell; a backend registers its clipboard through
+// startShell.
 #pragma once
 
 #include <cstddef>

@@ -12,7 +12,7 @@
 namespace zifferon {
 
 inline constexpr int FACE_WIDTH = 125, FACE_HEIGHT = 147;
-inline constexpr std::size_t MAX_COPY_LENGTH = 32;
+inline constexpr std::size_t MAX_COPY_LENGTH = 34;  // the copy key's 32, or 0b and the 32 lamp digits
 inline constexpr std::size_t MAX_PASTE_LENGTH = 256;  // bytes of UTF-8; a longer paste is refused
 
 // What the shell asks of the backend; a null entry is simply not carried out.
@@ -36,7 +36,7 @@ void pressAt(std::int16_t x, std::int16_t y);
 // refuses) changes nothing and beeps once; a good paste asks for one paint.
 void pasteText(const char* text, std::size_t length);
 // The literal copy: what the copy key hands over, without its grouping commas, so 0xFFFF,FFFF arrives as
-// 0xFFFFFFFF and 1,234,567.5 as 1234567.5; the 32 lamp digits arrive as they are, also before a paint drew
+// 0xFFFFFFFF and 1,234,567.5 as 1234567.5; the 32 lamp digits arrive behind 0b, also before a paint drew
 // them. Through putOnClipboard; it sounds nothing and asks for no paint.
 void copyLiteral();
 

@@ -105,6 +105,10 @@ void act(const WindowUnderTest& under, const std::vector<Action>& actions, std::
             ASSERT_TRUE(under.x.key(action.button ? "shift+Insert" : "ctrl+v"));
             settle(under.x, under.window);  // the paste's answer may come after the key's
             break;
+        case Action::PASTE_COPY:
+            ASSERT_TRUE(under.x.key("ctrl+v"));
+            settle(under.x, under.window);
+            break;
         case Action::COPY_LITERAL: ASSERT_TRUE(under.x.key(action.button ? "ctrl+Insert" : "ctrl+c")); break;
         }
     }
