@@ -48,7 +48,7 @@ int separatorAt(const char* text, std::size_t i, std::size_t end) {
 }
 
 // The digits in a group, as the display groups them: 1,234,567 and 0xDEAD,BEEF. Octal is grouped as
-// decimal; binary in nibbles or bytes, as its lamps are read, which of the two its first full group says.
+// decimal; binary in nibbles or bytes, as its lamps are read, whichever its second group has.
 int groupSize(int radix) {
     switch (radix) {
     case 10:
@@ -146,8 +146,8 @@ int prefixRadix(const char* text, std::size_t i, std::size_t end) {
     }
 }
 
-// The length of a C or C++ integer suffix (u, l, ul, lu, ll, ull, llu in any case) ending text[i, end), 0
-// for none: 0xFFu and 255L are read as the number they write.
+// The length of a C or C++ integer suffix (u, l, ul, lu, ll, ull, llu) ending text[i, end), 0 for none:
+// 0xFFu and 255L are read as the number they write. Each letter may have either case, so lL passes too.
 std::size_t suffixLength(const char* text, std::size_t i, std::size_t end) {
     constexpr std::string_view SUFFIXES[] = {"ull", "llu", "ul", "lu", "ll", "u", "l"};  // the longest first
     for (std::string_view suffix : SUFFIXES) {
@@ -164,7 +164,8 @@ std::size_t suffixLength(const char* text, std::size_t i, std::size_t end) {
 
 // Reads E, a sign and decimal digits from text[i, end) into digits.exponent; false at anything else.
 bool readExponent(const char* text, std::size_t i, std::size_t end, Digits& digits) {
-    // Far beyond what a 38-character entry holds, yet small enough to shift the point without overflow.
+    // Far beyond what a 38-character entry holds, yet small enough to shift the point without overflow; also
+    // 0E99999 is refused, as no display writes it.
     constexpr int EXPONENT_LIMIT = 9999;
     digits.scaled = true;
     ++i;  // the E
@@ -187,6 +188,7 @@ bool readExponent(const char* text, std::size_t i, std::size_t end, Digits& digi
 // point, so 1.234,50 is refused, not read as 1.2345.
 bool readDigits(const char* text, std::size_t i, std::size_t end, int radix, Digits& digits) {
     Grouping grouping{groupSize(radix)};
+    // '_' counts as a kind of its own, so 1_000,000 (two ways of grouping at once) is refused.
     int kind = -1;  // the separator this number uses, -1 until one is met
     bool afterDigit = false;
     // The integer part ends at the point, an exponent or the text's end; its last group closes there.
@@ -322,7 +324,8 @@ PasteKeys pasteKeys(const char* text, std::size_t length, int radix) {
         typed = digits.scaled ? typeScaled(digits, keys) : typeAsWritten(digits, keys);
     } else {
         // Only decimal shows a fraction: one typed into another base would be used by the next operation
-        // without ever being shown (0x1.8 shows 0x1), and one converted could only be approximated.
+        // without ever being shown (0x1.8 shows 0x1), and one converted could only be approximated. A
+        // fraction of zeros is left out, so f.00 types f and a digit typed next extends the whole number.
         typed = digits.fractionIsZero() && typeWhole(digits, from, radix, keys);
     }
     if (!typed) return PasteKeys{};
