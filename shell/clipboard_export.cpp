@@ -13,10 +13,13 @@ namespace zifferon {
 
 namespace {
 
-// The block handed to the backend: always 33 bytes, the text and zeros behind it.
-std::array<char, CLIP_SIZE> clipboardBlock{};
+// The block handed to the front end: the text and zeros behind it, clipboardBlockSize bytes in all.
+std::array<char, MAX_COPY_LENGTH + 1> clipboardBlock{};
 
-static_assert(CLIP_SIZE == MAX_COPY_LENGTH + 1);
+// The lamps' digits behind their prefix, the longest copy; the copy key's text is never longer than clipText.
+constexpr char BINARY_PREFIX[] = "0b";
+static_assert(MAX_COPY_LENGTH == sizeof BINARY_PREFIX - 1 + 32 && CLIP_SIZE == COPY_BLOCK_SIZE);
+static_assert(clipboardBlockSize(MAX_COPY_LENGTH) == sizeof clipboardBlock);
 
 }  // namespace
 
@@ -39,9 +42,17 @@ void copyShownText() {
 void copyLiteral() {
     const auto sink = backendEffects().putOnClipboard;
     if (!sink) return;
-    if (calc.showBits) writeLampText();
     clipboardBlock.fill('\0');
-    cleanLiteral(calc.clipText.data(), clipboardBlock);
+    if (calc.showBits) {
+        // Without the prefix the 32 digits read as octal in C and shells, and as decimal in most else.
+        writeLampText();
+        std::memcpy(clipboardBlock.data(), BINARY_PREFIX, sizeof BINARY_PREFIX - 1);
+        std::memcpy(clipboardBlock.data() + sizeof BINARY_PREFIX - 1, calc.clipText.data(), 32);
+    } else {
+        std::array<char, CLIP_SIZE> literal;
+        cleanLiteral(calc.clipText.data(), literal);
+        std::memcpy(clipboardBlock.data(), literal.data(), std::strlen(literal.data()));
+    }
     sink(clipboardBlock.data(), std::strlen(clipboardBlock.data()));
 }
 

@@ -1,7 +1,7 @@
 // The copy key's platform-free half: takes calc.clipText (at most 32 characters) and hands it to the
 // front end's clipboard (BackendEffects::putOnClipboard); the literal copy (copyLiteral, shell.h) hands the
-// same text without its grouping commas. Owning the system clipboard and answering other programs is the
-// front end's work.
+// same text without its grouping commas, the lamps' digits behind 0b. Owning the system clipboard and
+// answering other programs is the front end's work.
 #pragma once
 
 namespace zifferon {

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <string_view>
 
 #include "engine.h"
 #include "shell_effects.h"
@@ -25,7 +26,58 @@ int digitValue(char c) {
     return -1;
 }
 
-bool isSeparator(char c) { return c == ',' || c == '_' || c == '\'' || c == ' '; }
+// What may stand between two digits, one kind in a number. '_', a programming language's digit separator,
+// may stand anywhere; the others group the integer part as people write it, so their groups are checked.
+constexpr std::string_view SEPARATORS[] = {
+    "_",
+    ",",
+    "'",
+    " ",
+    "\xC2\xA0",      // U+00A0 NO-BREAK SPACE, as spreadsheets copy a grouped number
+    "\xE2\x80\xAF",  // U+202F NARROW NO-BREAK SPACE, today's French grouping
+    "\xE2\x80\x89",  // U+2009 THIN SPACE
+};
+constexpr int FREE_SEPARATOR = 0;
+
+// The index in SEPARATORS of the separator at text[i], -1 for none.
+int separatorAt(const char* text, std::size_t i, std::size_t end) {
+    const std::string_view rest(text + i, end - i);
+    for (int k = 0; k < static_cast<int>(std::size(SEPARATORS)); ++k) {
+        if (rest.substr(0, SEPARATORS[k].size()) == SEPARATORS[k]) return k;
+    }
+    return -1;
+}
+
+// The digits in a group, as the display groups them: 1,234,567 and 0xDEAD,BEEF. Octal is grouped as
+// decimal; binary in nibbles or bytes, as its lamps are read, whichever its second group has.
+int groupSize(int radix) {
+    switch (radix) {
+    case 10:
+    case 8: return 3;
+    case 16: return 4;
+    default: return 0;
+    }
+}
+
+// Checks the groups of an integer part as separators and its end close them: the first of 1 to size
+// digits, every later one of exactly size. So 1,234 and 1 234 567 pass; 1,5, 12,34 and 1,234,5678 do not.
+struct Grouping {
+    int size;        // 0 in binary until a later group tells 4 or 8
+    int groups = 0;  // groups closed so far
+    int first = 0;   // digits of the first group
+    int digits = 0;  // digits of the group being read
+
+    bool close() {
+        const int count = digits;
+        digits = 0;
+        if (groups++ == 0) {
+            first = count;
+            return true;
+        }
+        if (size == 0 && (count == 4 || count == 8)) size = count;
+        return count == size && first <= size;
+    }
+};
 
 // A whole number of up to 160 bits, least significant word first: 38 hexadecimal digits (2^152) are the
 // most any entry holds, so a value that does not fit here fits no entry in any base.
@@ -67,7 +119,17 @@ struct Whole {
 struct Digits {
     std::array<std::uint8_t, MAX_PASTE_LENGTH> value{};
     int count = 0;
-    int pointAt = -1;  // number of digits in front of the point, -1 without a point
+    int pointAt = -1;     // number of digits in front of the point, -1 without a point
+    int exponent = 0;     // the power of ten written behind a decimal number's E
+    bool scaled = false;  // an exponent was written
+
+    int integerEnd() const { return pointAt >= 0 ? pointAt : count; }
+    bool fractionIsZero() const {
+        for (int k = integerEnd(); k < count; ++k) {
+            if (value[static_cast<std::size_t>(k)] != 0) return false;
+        }
+        return true;
+    }
 };
 
 // The base a prefix names; 0 when text[i] does not start one. In hexadecimal mode "0b1" is the binary 1,
@@ -85,30 +147,85 @@ int prefixRadix(const char* text, std::size_t i, std::size_t end) {
     }
 }
 
-// Reads digits, one point and separators from text[i, end) in base radix; false at anything else. A
-// separator stands alone between two digits: "1,000" and "1 000" are read, "1,,000", "1  000" (two
-// numbers) and "1,.5" are not. Group sizes are not checked: "1,23" reads as 123.
-bool readDigits(const char* text, std::size_t i, std::size_t end, int radix, Digits& digits) {
-    bool afterDigit = false;
+// The length of a C or C++ integer suffix (u, l, ul, lu, ll, ull, llu) ending text[i, end), 0 for none:
+// 0xFFu and 255L are read as the number they write. Each letter may have either case, so lL passes too.
+std::size_t suffixLength(const char* text, std::size_t i, std::size_t end) {
+    constexpr std::string_view SUFFIXES[] = {"ull", "llu", "ul", "lu", "ll", "u", "l"};  // the longest first
+    for (std::string_view suffix : SUFFIXES) {
+        if (end - i < suffix.size()) continue;
+        bool same = true;
+        for (std::size_t k = 0; k < suffix.size(); ++k) {
+            const char c = text[end - suffix.size() + k];
+            same = same && (c == suffix[k] || c == suffix[k] - 'a' + 'A');
+        }
+        if (same) return suffix.size();
+    }
+    return 0;
+}
+
+// Reads E, a sign and decimal digits from text[i, end) into digits.exponent; false at anything else.
+bool readExponent(const char* text, std::size_t i, std::size_t end, Digits& digits) {
+    // Far beyond what a 38-character entry holds, yet small enough to shift the point without overflow; also
+    // 0E99999 is refused, as no display writes it.
+    constexpr int EXPONENT_LIMIT = 9999;
+    digits.scaled = true;
+    ++i;  // the E
+    const bool negative = i < end && text[i] == '-';
+    if (i < end && (text[i] == '-' || text[i] == '+')) ++i;
+    if (i == end) return false;
+    int exponent = 0;
     for (; i < end; ++i) {
+        if (text[i] < '0' || text[i] > '9') return false;
+        exponent = exponent * 10 + (text[i] - '0');
+        if (exponent > EXPONENT_LIMIT) return false;
+    }
+    digits.exponent = negative ? -exponent : exponent;
+    return true;
+}
+
+// Reads digits of base radix, one point, separators and, in decimal, an exponent from text[i, end); false
+// at anything else. A separator stands alone between two digits: "1,000" and "1 000" are read, "1,,000",
+// "1  000" (two numbers), "1,.5" and "1._5" are not, and grouping separators stand only in front of the
+// point, so 1.234,50 is refused, not read as 1.2345.
+bool readDigits(const char* text, std::size_t i, std::size_t end, int radix, Digits& digits) {
+    Grouping grouping{groupSize(radix)};
+    // '_' counts as a kind of its own, so 1_000,000 (two ways of grouping at once) is refused.
+    int kind = -1;  // the separator this number uses, -1 until one is met
+    bool afterDigit = false;
+    // The integer part ends at the point, an exponent or the text's end; its last group closes there.
+    auto integerPartEnds = [&] { return grouping.groups == 0 || grouping.close(); };
+    while (i < end) {
         const char c = text[i];
         const int d = digitValue(c);
-        if (d >= 0) {
-            if (d >= radix) return false;
+        if (d >= 0 && d < radix) {
             digits.value[static_cast<std::size_t>(digits.count++)] = static_cast<std::uint8_t>(d);
+            if (digits.pointAt < 0) ++grouping.digits;
             afterDigit = true;
-        } else if (c == '.') {
-            if (digits.pointAt >= 0) return false;
+            ++i;
+            continue;
+        }
+        if (radix == 10 && (c == 'e' || c == 'E')) {
+            if (digits.count == 0 || (!afterDigit && digits.pointAt != digits.count)) return false;
+            if (digits.pointAt < 0 && !integerPartEnds()) return false;
+            return readExponent(text, i, end, digits);
+        }
+        if (c == '.') {
+            if (digits.pointAt >= 0 || !integerPartEnds()) return false;
             digits.pointAt = digits.count;
             afterDigit = false;
-        } else if (isSeparator(c)) {
-            if (!afterDigit || i + 1 >= end || digitValue(text[i + 1]) < 0) return false;
-            afterDigit = false;
-        } else {
-            return false;
+            ++i;
+            continue;
         }
+        const int separator = separatorAt(text, i, end);
+        if (separator < 0 || !afterDigit || (kind >= 0 && separator != kind)) return false;
+        i += SEPARATORS[separator].size();
+        const int next = i < end ? digitValue(text[i]) : -1;
+        if (next < 0 || next >= radix) return false;
+        if (separator != FREE_SEPARATOR && (digits.pointAt >= 0 || !grouping.close())) return false;
+        kind = separator;
+        afterDigit = false;
     }
-    return digits.count > 0;
+    return digits.count > 0 && (digits.pointAt >= 0 || integerPartEnds());
 }
 
 // Appends key to keys; false when the entry could not hold it.
@@ -121,7 +238,7 @@ bool addKey(PasteKeys& keys, char key) {
 // The digits as written: the integer part without its leading zeros (but at least one digit, so that a
 // '.' never starts the entry, where it would read the last entry's point), then the point and fraction.
 bool typeAsWritten(const Digits& digits, PasteKeys& keys) {
-    const int integerEnd = digits.pointAt >= 0 ? digits.pointAt : digits.count;
+    const int integerEnd = digits.integerEnd();
     int first = 0;
     while (first < integerEnd - 1 && digits.value[static_cast<std::size_t>(first)] == 0) ++first;
     if (integerEnd == 0 && !addKey(keys, '0')) return false;
@@ -132,15 +249,35 @@ bool typeAsWritten(const Digits& digits, PasteKeys& keys) {
     return digits.pointAt != digits.count || addKey(keys, '.');
 }
 
-// The whole number the digits of base from say, written in base to. A fraction other than zeros is
-// refused: the entry of another base could only approximate it.
-bool typeConverted(const Digits& digits, int from, int to, PasteKeys& keys) {
-    const int integerEnd = digits.pointAt >= 0 ? digits.pointAt : digits.count;
-    for (int k = integerEnd; k < digits.count; ++k) {
-        if (digits.value[static_cast<std::size_t>(k)] != 0) return false;
+// The plain decimal digits of a number written with an exponent, as short as they go: 9.9999998E+15
+// types 9999999800000000, 1.5e-7 types 0.00000015 and 2.50E1 types 25.
+bool typeScaled(const Digits& digits, PasteKeys& keys) {
+    int first = 0, last = digits.count;
+    while (first < last && digits.value[static_cast<std::size_t>(first)] == 0) ++first;
+    while (last > first && digits.value[static_cast<std::size_t>(last - 1)] == 0) --last;
+    if (first == last) return addKey(keys, '0');
+    // How many of the digits value[first, last) stand in front of the point; zeros fill in on either side.
+    const int pointAt = digits.integerEnd() - first + digits.exponent;
+    if (pointAt <= 0) {
+        if (!addKey(keys, '0') || !addKey(keys, '.')) return false;
+        for (int k = pointAt; k < 0; ++k) {
+            if (!addKey(keys, '0')) return false;
+        }
     }
+    for (int k = first; k < last; ++k) {
+        if (pointAt > 0 && k - first == pointAt && !addKey(keys, '.')) return false;
+        if (!addKey(keys, KEY_DIGITS[digits.value[static_cast<std::size_t>(k)]])) return false;
+    }
+    for (int k = last - first; k < pointAt; ++k) {
+        if (!addKey(keys, '0')) return false;
+    }
+    return true;
+}
+
+// The whole number the integer digits of base from say, written in base to.
+bool typeWhole(const Digits& digits, int from, int to, PasteKeys& keys) {
     Whole whole;
-    for (int k = 0; k < integerEnd; ++k) {
+    for (int k = 0; k < digits.integerEnd(); ++k) {
         if (!whole.pushDigit(static_cast<unsigned>(from), digits.value[static_cast<std::size_t>(k)])) return false;
     }
     std::array<char, MAX_TYPED> reversed{};
@@ -178,10 +315,20 @@ PasteKeys pasteKeys(const char* text, std::size_t length, int radix) {
     } else {
         from = radix;
     }
+    const std::size_t suffix = suffixLength(text, i, end);
 
     Digits digits;
-    if (!readDigits(text, i, end, from, digits)) return keys;
-    const bool typed = from == radix ? typeAsWritten(digits, keys) : typeConverted(digits, from, radix, keys);
+    if (!readDigits(text, i, end - suffix, from, digits)) return keys;
+    if (suffix != 0 && (digits.pointAt >= 0 || digits.scaled)) return keys;  // 1.5u is no C literal
+    bool typed = false;
+    if (from == 10 && radix == 10) {
+        typed = digits.scaled ? typeScaled(digits, keys) : typeAsWritten(digits, keys);
+    } else {
+        // Only decimal shows a fraction: one typed into another base would be used by the next operation
+        // without ever being shown (0x1.8 shows 0x1), and one converted could only be approximated. A
+        // fraction of zeros is left out, so f.00 types f and a digit typed next extends the whole number.
+        typed = digits.fractionIsZero() && typeWhole(digits, from, radix, keys);
+    }
     if (!typed) return PasteKeys{};
     if (negative) keys.keys[static_cast<std::size_t>(keys.length++)] = '_';
     return keys;

@@ -1,8 +1,10 @@
 // Paste: reads one number out of a text from the clipboard and types it as keys, all of them or none.
-// It accepts the forms people and programs write a number in (a sign, a 0x/0b/0o prefix, digit
-// separators, white space around it) and refuses everything else with one beep. It never switches the
-// base: a number written in another base is converted and typed in the current one. It does not fetch
-// the clipboard; the backend does and hands the text to pasteText (shell.h). Internal to the shell.
+// It accepts the forms people and programs write a number in (a sign, a 0x/0b/0o prefix, digit groups,
+// a decimal exponent, a C integer suffix, white space around it) and everything the calculator itself
+// copies; everything else, and every text that could mean another number (1,5 is no 15), it refuses with
+// one beep. It never switches the base: a number written in another base is converted and typed in the
+// current one. It does not fetch the clipboard; the backend does and hands the text to pasteText
+// (shell.h). Internal to the shell.
 #pragma once
 
 #include <array>

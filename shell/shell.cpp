@@ -18,7 +18,7 @@ const char VERSION[] = ZIFFERON_VERSION_STRING;
 
 static_assert(sizeof(CalculatorState{}.entryText) == ENTRY_SIZE);
 static_assert(sizeof(CalculatorState{}.displayCells) == DISPLAY_CELLS);
-static_assert(sizeof(CalculatorState{}.clipText) == CLIP_SIZE);
+static_assert(sizeof(CalculatorState{}.clipText) == CLIP_SIZE && sizeof(DisplayText{}.text) == CLIP_SIZE);
 
 namespace {
 

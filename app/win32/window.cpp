@@ -238,12 +238,13 @@ LRESULT paintClientArea() {
     return 0;
 }
 
-void placeOnClipboard(const char* text, std::size_t) {
+void placeOnClipboard(const char* text, std::size_t length) {
     // The shell's whole block, movable: the text, its NUL and zeros behind it.
-    const HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, COPY_BLOCK_SIZE);
+    const std::size_t size = clipboardBlockSize(length);
+    const HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, size);
     if (!block) return;
     if (char* bytes = static_cast<char*>(GlobalLock(block))) {
-        CopyMemory(bytes, text, COPY_BLOCK_SIZE);
+        CopyMemory(bytes, text, size);
         GlobalUnlock(block);
     }
     // Another program holding the clipboard open ends the copy here; the block is then ours to free.

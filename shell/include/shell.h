@@ -12,8 +12,16 @@
 namespace zifferon {
 
 inline constexpr int FACE_WIDTH = 125, FACE_HEIGHT = 147;
-inline constexpr std::size_t MAX_COPY_LENGTH = 32;
-inline constexpr std::size_t COPY_BLOCK_SIZE = MAX_COPY_LENGTH + 1;  // what a copy hands over: the text, then zeros
+// The longest text a copy hands over: the copy key's 32 characters, or the literal copy's 0b and 32 lamp digits.
+inline constexpr std::size_t MAX_COPY_LENGTH = 34;
+// The copy key's block, as the clipboard has always had it: its text (at most 32 characters), then zeros.
+inline constexpr std::size_t COPY_BLOCK_SIZE = 33;
+// The bytes a copy of length characters comes in: the copy key's 33, or a longer literal and its NUL.
+constexpr std::size_t clipboardBlockSize(std::size_t length) {
+    return length < COPY_BLOCK_SIZE ? COPY_BLOCK_SIZE : length + 1;
+}
+// The longest text the display shows: the 32 lamp digits.
+inline constexpr std::size_t MAX_DISPLAY_TEXT = 32;
 inline constexpr std::size_t MAX_PASTE_LENGTH = 256;  // bytes of UTF-8; a longer paste is refused
 // What a front end reads of a clipboard's text: one byte more than a paste may have, which tells a text that
 // is too long from one that just fits.
@@ -30,8 +38,8 @@ extern const char VERSION[];
 struct BackendEffects {
     void (*beep)() = nullptr;     // a key was refused: sound the bell now
     void (*repaint)() = nullptr;  // the display changed: paint after the input already queued
-    // The copy: text of length (at most MAX_COPY_LENGTH) characters at the start of a block of COPY_BLOCK_SIZE
-    // bytes with zeros behind it, valid until the next copy.
+    // The copy: text of length (at most MAX_COPY_LENGTH) characters at the start of a block of
+    // clipboardBlockSize(length) bytes with zeros behind it, valid until the next copy.
     void (*putOnClipboard)(const char* text, std::size_t length) = nullptr;
     // false (windows): a copy carries what the display shows, the lamps' digits even before a paint drew
     // them. true (zifferon-keys --no-paint): a copy carries the text as the last paint left it.
@@ -56,14 +64,14 @@ void pasteText(const char* text, std::size_t length);
 // A paste that brought no text (no owner, a refusal, no answer in time): one beep, nothing else.
 void refusePaste();
 // The literal copy: what the copy key hands over, without its grouping commas, so 0xFFFF,FFFF arrives as
-// 0xFFFFFFFF and 1,234,567.5 as 1234567.5; the 32 lamp digits arrive as they are, also before a paint drew
+// 0xFFFFFFFF and 1,234,567.5 as 1234567.5; the 32 lamp digits arrive behind 0b, also before a paint drew
 // them. Through putOnClipboard; it sounds nothing and asks for no paint.
 void copyLiteral();
 
 // What the display shows, as a person reads it: the glyph cells without their leading blanks, or the 32 lamps
 // as '0' and '1', the most significant first. plain drops the grouping commas, as the literal copy does.
 struct DisplayText {
-    std::array<char, MAX_COPY_LENGTH + 1> text{};  // NUL-terminated
+    std::array<char, MAX_DISPLAY_TEXT + 1> text{};  // NUL-terminated
     std::size_t length = 0;
 };
 DisplayText displayText(bool plain);
@@ -76,7 +84,7 @@ struct CalculatorState {
     std::array<std::uint8_t, 15> displayCells;  // glyph strip offsets, leftmost first
     std::array<char, 16> displayLine;           // the cells as characters, NUL-terminated
     std::uint32_t bitPattern;
-    std::array<char, MAX_COPY_LENGTH + 1> clipText;
+    std::array<char, MAX_DISPLAY_TEXT + 1> clipText;
 };
 CalculatorState calculatorState();
 

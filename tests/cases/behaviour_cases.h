@@ -1,9 +1,10 @@
 // The one list of behaviour cases every level runs: in-process through the shell, through the zifferon-keys
 // program, in the X11 window and in the Windows window under Wine. A case is what a person does (typed
-// characters, presses of a pointer button on a face key, a paste of a text from the clipboard, the copy as a
-// literal) and what they then see and get: the display line or the lamps, the clipboard text after the
-// case's copies, and the bells rung. A case added here reaches every level; a wrong expected value fails at
-// every level. zifferon-keys, one byte one key, has no paste and no literal copy and leaves those cases out.
+// characters, presses of a pointer button on a face key, a paste of a text from the clipboard or of the
+// case's own copy, the copy as a literal) and what they then see and get: the display line or the lamps,
+// the clipboard text after the case's copies, and the bells rung. A case added here reaches every level; a
+// wrong expected value fails at every level. zifferon-keys, one byte one key, has no paste and no literal
+// copy and leaves those cases out.
 #pragma once
 
 #include <cstdint>
@@ -15,7 +16,7 @@
 namespace zifferon::cases {
 
 struct Action {
-    enum Kind { TYPE, PRESS, SETTLE, PASTE, COPY_LITERAL } kind;
+    enum Kind { TYPE, PRESS, SETTLE, PASTE, PASTE_COPY, COPY_LITERAL } kind;
     std::string characters;  // TYPE: each byte one key code (\b, \r and \x1b included); PASTE: the text
     int row = 0, column = 0, button = 1;  // PRESS: the face key in keypad row and column, button 1 or 3
                                           // PASTE, COPY_LITERAL: 1 with the Insert key
@@ -31,6 +32,8 @@ inline Action settle() { return {Action::SETTLE, "", 0, 0, 0}; }
 inline Action pasted(std::string text, bool shiftInsert = false) {
     return {Action::PASTE, std::move(text), 0, 0, shiftInsert ? 1 : 0};
 }
+// Ctrl+V with the clipboard as the case's last copy left it: the calculator reads back its own text.
+inline Action pastedCopy() { return {Action::PASTE_COPY, "", 0, 0, 0}; }
 // Ctrl+C (Ctrl+Insert with ctrlInsert): the display without its grouping commas.
 inline Action copiedLiteral(bool ctrlInsert = false) { return {Action::COPY_LITERAL, "", 0, 0, ctrlInsert ? 1 : 0}; }
 
@@ -110,7 +113,12 @@ inline const std::vector<BehaviourCase>& behaviourCases() {
         {"pastePrefixedHexInDecimal", {pasted("0x10")}, line("             16")},
         // 5 + (a terminal's line 3, by Shift+Insert) = gives 8: the paste replaced the 9 typed.
         {"pasteLineReplacesTheEntry", {typed("5+9"), pasted("3\n", true), typed("=")}, line("              8")},
-        {"pasteExponentRefused", {typed("7"), pasted("1e5"), typed("8")}, line("             78"), std::nullopt,
+        // 1,5 is 1.5 in much of Europe: refused rather than read as 15.
+        {"pasteDecimalCommaRefused", {typed("7"), pasted("1,5"), typed("8")}, line("             78"), std::nullopt,
+         1},
+        {"pasteExponentAsPlainDigits", {pasted("9.9999998E+15"), typed("/2=")}, line("  4.9999999E+15")},
+        {"pasteNoBreakSpaceGrouped", {pasted("1\xC2\xA0" "234\xC2\xA0" "567")}, line("      1,234,567")},
+        {"pasteHexFractionRefused", {typed("H"), pasted("0x1.8"), typed("2")}, line("            0x2"), std::nullopt,
          1},
         {"pasteSeveralNumbersRefused", {typed("7"), pasted("12 34 56 x"), typed("8")}, line("             78"),
          std::nullopt, 1},
@@ -120,7 +128,23 @@ inline const std::vector<BehaviourCase>& behaviourCases() {
          "0xDEAD,BEEF"},
         {"copyLiteralNegativeHex", {typed("H12345678_"), copiedLiteral(true)}, line("   -0x1234,5678"), "-0x12345678"},
         {"copyLiteralLamps", {typed("H80000003B"), settle(), copiedLiteral()}, lamps(0x80000003),
+         "0b10000000000000000000000000000011"},
+        // What the calculator copies, pasted back after a clear, shows the same display.
+        {"roundTripDisplayExponent", {typed("99999998*100000000=P\x1b"), pastedCopy()}, line("  9.9999998E+15"),
+         "9.9999998E+15"},
+        {"roundTripDisplaySmallExponent", {typed("1/7/100000=P\x1b"), pastedCopy()}, line(" 1.42857143E-06"),
+         "1.42857143E-06"},
+        {"roundTripLiteralDecimal", {typed("1234567.5"), copiedLiteral(), typed("\x1b"), pastedCopy()},
+         line("    1,234,567.5"), "1234567.5"},
+        {"roundTripLiteralNegativeHex", {typed("H12345678_"), copiedLiteral(), typed("\x1b"), pastedCopy()},
+         line("   -0x1234,5678"), "-0x12345678"},
+        {"roundTripDisplayOctal", {typed("O1777777P\x1b"), pastedCopy()}, line("       01777777"), "01777777"},
+        {"roundTripLiteralLamps", {typed("H80000003B"), copiedLiteral(), typed("\x1b"), pastedCopy()},
+         lamps(0x80000003), "0b10000000000000000000000000000011"},
+        {"roundTripDisplayLamps", {typed("H80000003BP\x1b"), pastedCopy()}, lamps(0x80000003),
          "10000000000000000000000000000011"},
+        // Error is no number: its copy pastes as a refusal, and the cleared display stays blank.
+        {"roundTripErrorRefused", {typed("1/0=P\x1b"), pastedCopy()}, line("               "), "Error", 1},
     };
     return cases;
 }

@@ -41,6 +41,11 @@ TEST_P(BehaviourInProcess, ShowsCopiesAndRings) {
         if (action.kind == Action::PASTE) {
             keyAndPaint([&] { pasteText(action.characters.data(), action.characters.size()); });
         }
+        if (action.kind == Action::PASTE_COPY) {
+            ASSERT_FALSE(shellLog.copied.empty()) << "nothing was copied to paste";
+            const std::string text = shellLog.copied.back();
+            keyAndPaint([&] { pasteText(text.data(), text.size()); });
+        }
         if (action.kind == Action::COPY_LITERAL) keyAndPaint([] { copyLiteral(); });
     }
     const reference::Picture expected =

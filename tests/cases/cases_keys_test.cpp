@@ -28,7 +28,7 @@ TEST_P(BehaviourThroughKeys, ShowsCopiesAndRings) {
     const BehaviourCase& row = GetParam();
     std::string codes;
     for (const Action& action : row.actions) {
-        if (action.kind == Action::PASTE || action.kind == Action::COPY_LITERAL) {
+        if (action.kind == Action::PASTE || action.kind == Action::PASTE_COPY || action.kind == Action::COPY_LITERAL) {
             GTEST_SKIP() << "zifferon-keys types one byte one key: it has no clipboard to paste from or copy to";
         }
         if (action.kind == Action::TYPE) codes += action.characters;

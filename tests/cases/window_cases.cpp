@@ -87,6 +87,10 @@ void act(CaseDriver& driver, const std::vector<Action>& actions) {
             ASSERT_TRUE(driver.chord(action.button ? Chord::ShiftInsert : Chord::CtrlV));
             settle(driver);  // the paste's answer may come after the key's
             break;
+        case Action::PASTE_COPY:
+            ASSERT_TRUE(driver.chord(Chord::CtrlV));
+            settle(driver);
+            break;
         case Action::COPY_LITERAL: ASSERT_TRUE(driver.chord(action.button ? Chord::CtrlInsert : Chord::CtrlC)); break;
         }
     }

@@ -48,8 +48,8 @@ TEST(CleanLiteral, StopsAtThirtyTwoCharacters) {
 
 using LiteralOfDisplay = ShellTest;
 
-// Each row's keys leave a value whose copy text has commas; without them strtod and strtoll, as a shell's
-// arithmetic or bc would, read back exactly the value shown.
+// Each row's keys leave a value whose copy text has commas; without them strtod and strtoll, as C reads its
+// literals, read back exactly the value shown.
 TEST_F(LiteralOfDisplay, ReadsBackAsTheValue) {
     const struct {
         const char* keys;
