@@ -236,16 +236,23 @@ protected:
         ASSERT_EQ(session->readLine(listener, DEADLINE), "ready");
     }
 
-    // How many remove messages for id the listener has seen: the lines up to a remove message of the
-    // tests' own, sent now, so that every message sent before it is counted.
+    // How many remove messages for id the listener has seen: none if the first does not come; else one and
+    // those that come before a remove message of the tests' own, sent once the first is in (a program that
+    // has ended may still have requests on their way to the server, and the server takes its clients in no
+    // fixed order).
     int removesSeen(const std::string& id) {
+        const std::string removed = "message remove ID=" + id;
+        for (std::string line; line != removed;) {
+            line = session->readLine(listener, DEADLINE);
+            if (line.empty()) return 0;
+        }
         const std::string mark = "tests-mark-" + std::to_string(++marks);
         broadcast(startupRemoveMessage(mark));
-        int seen = 0;
+        int seen = 1;
         for (;;) {
             const std::string line = session->readLine(listener, DEADLINE);
             if (line.empty() || line == "message remove ID=" + mark) return seen;
-            seen += line == "message remove ID=" + id;
+            seen += line == removed;
         }
     }
 
