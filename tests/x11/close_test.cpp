@@ -63,6 +63,13 @@ bool hasSocket(pid_t pid) {
     return false;
 }
 
+// Continues a stopped process when it goes, however the test ends: the tests' own connection to a stopped
+// server would wait for ever when it closes.
+struct ContinueWhenDone {
+    pid_t pid;
+    ~ContinueWhenDone() { kill(pid, SIGCONT); }
+};
+
 long millisecondsSince(Clock::time_point start) {
     return std::chrono::duration_cast<milliseconds>(Clock::now() - start).count();
 }
@@ -136,6 +143,7 @@ TEST_P(CloseSignalTest, ClosesOnceWithinTheBound) {
     std::vector<std::string> argv = {ZIFFERON};
     if (row.nohup) argv.insert(argv.begin(), "nohup");
     std::string copied;
+    const ContinueWhenDone server{session->serverPid()};
     switch (row.when) {
     case When::AfterACopy:
         startCalculator(argv, row.blockedByParent);
@@ -167,7 +175,6 @@ TEST_P(CloseSignalTest, ClosesOnceWithinTheBound) {
     }
     const Finished closed = session->wait(program, DEADLINE);
     const long took = millisecondsSince(first);
-    if (frozen) kill(session->serverPid(), SIGCONT);
     EXPECT_TRUE(closed.exited) << (closed.signal ? "ended by signal " + std::to_string(closed.signal) : "");
     EXPECT_EQ(closed.code, 0);
     EXPECT_EQ(closed.err, "");
