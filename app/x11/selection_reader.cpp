@@ -25,8 +25,7 @@ std::array<Atom, ATOM_COUNT> atoms{};
 
 // Each request has a property of its own, taken again only once an answer has named it: an owner that
 // answers an expired request late, and dates the answer CurrentTime, can then never complete a later paste.
-// Should every name wait for an answer (owners that never answer, 16 pastes over), the longest-waiting one
-// is taken again.
+// Should all 16 still wait for answers (owners that never answer), the one waiting longest is taken again.
 struct AnswerProperty {
     Atom name = None;
     bool awaited = false;     // a request named it, and no answer has yet

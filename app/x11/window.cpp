@@ -81,7 +81,8 @@ int desktopDpi() {
     return resources ? xftDpi(resources) : DEFAULT_DPI;
 }
 
-// Connection, window, pictures and placement, up to the map; 0 when the window is up, else the exit code.
+// Connection, window, pictures and placement, up to the map; 0 when the window is up or a close was asked
+// for while it started, else the exit code.
 int startUp() {
     if (!catchCloseSignals(HAND_OVER_LIMIT_MS + CLOSE_GRACE_MS)) return failStart("cannot catch the close signals");
     XSetErrorHandler(ignoreError);
