@@ -267,15 +267,15 @@ protected:
     void broadcast(const std::string& message) {
         Display* display = x->raw();
         XSetWindowAttributes none{};
-        const Window sender = XCreateWindow(display, DefaultRootWindow(display), -1, -1, 1, 1, 0, 0, InputOnly,
-                                            CopyFromParent, 0, &none);
+        const Window sender =
+            XCreateWindow(display, DefaultRootWindow(display), -1, -1, 1, 1, 0, 0, InputOnly, CopyFromParent, 0, &none);
         bool first = true;
         for (const std::string& piece : startupPieces(message)) {
             XEvent event{};
             event.xclient.type = ClientMessage;
             event.xclient.window = sender;
-            event.xclient.message_type = XInternAtom(display, first ? "_NET_STARTUP_INFO_BEGIN" : "_NET_STARTUP_INFO",
-                                                     False);
+            event.xclient.message_type =
+                XInternAtom(display, first ? "_NET_STARTUP_INFO_BEGIN" : "_NET_STARTUP_INFO", False);
             event.xclient.format = 8;
             std::copy(piece.begin(), piece.end(), event.xclient.data.b);
             XSendEvent(display, DefaultRootWindow(display), False, PropertyChangeMask, &event);
