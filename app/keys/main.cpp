@@ -44,7 +44,8 @@ constexpr std::string_view HELP_TEXT =
 KeyRequests requests;
 
 // The output is gathered in out and written out at least every FLUSH_SIZE bytes, before the program waits
-// for more input, and at the end; any write that fails ends the program with 1.
+// for more input, and at the end; any write that fails ends the program with 1. A reader that closes the
+// pipe ends it by SIGPIPE before that, as it ends other filters: `zifferon-keys ... | head` stays quiet.
 constexpr std::size_t FLUSH_SIZE = 64 * 1024;
 std::string out;
 

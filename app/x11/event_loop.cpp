@@ -62,7 +62,8 @@ void handleEvent(XEvent& event) {
         if (event.xmap.window == mainWindow) endLaunch();
         break;
     case DestroyNotify:
-        if (event.xdestroywindow.window == mainWindow) {
+        // Any client can send a DestroyNotify; only the server's own means the window is gone.
+        if (event.xdestroywindow.window == mainWindow && !event.xany.send_event) {
             windowDestroyed = true;
             running = false;
         }
@@ -88,7 +89,10 @@ bool runLoop() {
             XNextEvent(display, &event);
             handleEvent(event);
         }
-        if (!running) break;
+        if (!running || closeRequested()) break;
+        // Only once everything the connection holds is read: an answer that came in time counts even when
+        // the program had no time to read it before the second was up.
+        checkPasteDeadline();
         if (paintMarked) {
             paintMarked = false;
             sendPixels();
@@ -97,7 +101,6 @@ bool runLoop() {
         if (XQLength(display) > 0) continue;
         pollfd ready[2] = {{ConnectionNumber(display), POLLIN, 0}, {closeWakeFd(), POLLIN, 0}};
         poll(ready, 2, pasteWaitMilliseconds());
-        checkPasteDeadline();
     }
     return windowDestroyed;
 }

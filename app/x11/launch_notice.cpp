@@ -58,7 +58,9 @@ void endLaunch() {
         first = false;
     }
     XDestroyWindow(display, sender);
-    XFlush(display);
+    // A round trip, not a flush: the program may end right after, and a busy server does not always read
+    // what a client sent just before it went.
+    XSync(display, False);
 }
 
 }  // namespace zifferon

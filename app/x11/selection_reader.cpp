@@ -5,6 +5,7 @@
 #include <array>
 #include <chrono>
 #include <cstddef>
+#include <cstdio>
 
 #include "shell.h"
 
@@ -12,8 +13,8 @@ namespace zifferon {
 
 namespace {
 
-enum AtomIndex { CLIPBOARD, UTF8_STRING, INCR, PASTE_PROPERTY, ATOM_COUNT };
-const char* const ATOM_NAMES[ATOM_COUNT] = {"CLIPBOARD", "UTF8_STRING", "INCR", "ZIFFERON_PASTE"};
+enum AtomIndex { CLIPBOARD, UTF8_STRING, INCR, ATOM_COUNT };
+const char* const ATOM_NAMES[ATOM_COUNT] = {"CLIPBOARD", "UTF8_STRING", "INCR"};
 
 // The owner has one second for its answer, counted from the press; it covers a second request as STRING.
 constexpr auto ANSWER_WAIT = std::chrono::seconds(1);
@@ -22,11 +23,67 @@ Display* display = nullptr;
 Window requestor = None;
 std::array<Atom, ATOM_COUNT> atoms{};
 
+// Each request has a property of its own, taken again only once an answer has named it: an owner that
+// answers an expired request late, and dates the answer CurrentTime, can then never complete a later paste.
+// Should all 16 still wait for answers (owners that never answer), the one waiting longest is taken again.
+struct AnswerProperty {
+    Atom name = None;
+    bool awaited = false;     // a request named it, and no answer has yet
+    unsigned long asked = 0;  // when, counted in requests
+};
+std::array<AnswerProperty, 16> properties{};
+unsigned long requestCount = 0;
+AnswerProperty* property = nullptr;  // the waiting paste's
+
 bool waiting = false;
 Atom selection = None;
 Atom target = None;
 Time requestTime = CurrentTime;
 std::chrono::steady_clock::time_point deadline;
+
+AnswerProperty& freshProperty() {
+    AnswerProperty* chosen = &properties[0];
+    for (AnswerProperty& candidate : properties) {
+        if (!candidate.awaited) {
+            chosen = &candidate;
+            break;
+        }
+        if (candidate.asked < chosen->asked) chosen = &candidate;
+    }
+    if (chosen->name == None) {
+        char name[32];
+        std::snprintf(name, sizeof name, "ZIFFERON_PASTE_%d", static_cast<int>(chosen - properties.data()));
+        chosen->name = XInternAtom(display, name, False);
+    }
+    chosen->awaited = true;
+    chosen->asked = ++requestCount;
+    return *chosen;
+}
+
+AnswerProperty* propertyNamed(Atom name) {
+    for (AnswerProperty& candidate : properties) {
+        if (candidate.name != None && candidate.name == name) return &candidate;
+    }
+    return nullptr;
+}
+
+bool holdsIncr(Atom name) {
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    XGetWindowProperty(display, requestor, name, 0, 0, False, AnyPropertyType, &type, &format, &count, &after, &data);
+    if (data) XFree(data);
+    return type == atoms[INCR];
+}
+
+// The answer to a request that ran out of time: its text goes unread and the name is free again, except
+// under an INCR announcement, whose owner would start sending into the name once it is deleted.
+void settleLateAnswer(AnswerProperty& late) {
+    if (holdsIncr(late.name)) return;
+    XDeleteProperty(display, requestor, late.name);
+    late.awaited = false;
+}
 
 // A Latin-1 STRING text becomes at most twice as long in UTF-8.
 std::array<char, 2 * PASTE_READ_LIMIT> pasted{};
@@ -38,7 +95,7 @@ void refuse() {
 
 void ask(Atom as) {
     target = as;
-    XConvertSelection(display, selection, target, atoms[PASTE_PROPERTY], requestor, requestTime);
+    XConvertSelection(display, selection, target, property->name, requestor, requestTime);
     XFlush(display);
 }
 
@@ -50,10 +107,13 @@ void readAnswer() {
     unsigned long count = 0, after = 0;
     unsigned char* data = nullptr;
     const long words = (PASTE_READ_LIMIT + 3) / 4;
-    const bool read = XGetWindowProperty(display, requestor, atoms[PASTE_PROPERTY], 0, words, False, AnyPropertyType,
-                                         &type, &format, &count, &after, &data) == Success;
-    // An INCR answer's property is left alone: deleting it would start the transfer.
-    if (read && type != atoms[INCR]) XDeleteProperty(display, requestor, atoms[PASTE_PROPERTY]);
+    const bool read = XGetWindowProperty(display, requestor, property->name, 0, words, False, AnyPropertyType, &type,
+                                         &format, &count, &after, &data) == Success;
+    // An INCR answer's property is left alone, and its name not used again: deleting it would start the
+    // transfer.
+    const bool incr = read && type == atoms[INCR];
+    if (read && !incr) XDeleteProperty(display, requestor, property->name);
+    property->awaited = incr;
     std::size_t length = 0;
     bool good = read && data && format == 8 && (type == atoms[UTF8_STRING] || type == XA_STRING);
     if (good && (after > 0 || count > MAX_PASTE_LENGTH)) {
@@ -95,6 +155,7 @@ void requestPaste(PasteSource source, Time time) {
     selection = source == PasteSource::Primary ? XA_PRIMARY : atoms[CLIPBOARD];
     requestTime = time;
     deadline = std::chrono::steady_clock::now() + ANSWER_WAIT;
+    property = &freshProperty();
     ask(atoms[UTF8_STRING]);
 }
 
@@ -102,16 +163,21 @@ bool handleSelectionReaderEvent(const XEvent& event) {
     if (event.type != SelectionNotify) return false;
     const XSelectionEvent& answer = event.xselection;
     if (answer.requestor != requestor) return false;
-    // An answer to a request that already ran out of time, or to someone else's, is not the paste's.
-    if (!waiting || answer.selection != selection || answer.target != target ||
-        (answer.time != requestTime && answer.time != CurrentTime)) {
-        return answer.property == atoms[PASTE_PROPERTY];
+    AnswerProperty* named = answer.property != None ? propertyNamed(answer.property) : nullptr;
+    const bool awaitedNow = waiting && answer.selection == selection && answer.target == target &&
+                            (answer.time == requestTime || answer.time == CurrentTime) &&
+                            (answer.property == None || named == property);
+    if (!awaitedNow) {
+        // An answer to a request that already ran out of time, or to someone else's, is not the paste's.
+        if (named && !(waiting && named == property)) settleLateAnswer(*named);
+        return named != nullptr;
     }
     if (answer.property == None) {
-        // Refused as UTF8_STRING: an older owner may still give STRING.
+        // Refused as UTF8_STRING: an older owner may still give STRING, into the same property.
         if (target == atoms[UTF8_STRING]) {
             ask(XA_STRING);
         } else {
+            property->awaited = false;
             refuse();
         }
         return true;

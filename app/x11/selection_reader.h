@@ -13,8 +13,9 @@ enum class PasteSource { Clipboard, Primary };
 // Interns the atoms; the answers are put on window, which must select PropertyChangeMask or not.
 void initSelectionReader(Display* display, Window window);
 
-// Asks for source's text as UTF8_STRING at time (the press that asked for the paste). A paste asked for
-// while another still waits is dropped: both would replace the same entry with the same text.
+// Asks for source's text as UTF8_STRING at time (the press that asked for the paste), into a property no
+// unanswered request names. A paste asked for while another still waits is dropped: both would replace the
+// same entry with the same text.
 void requestPaste(PasteSource source, Time time);
 
 // SelectionNotify for the paste's property; returns false for any other event.
@@ -23,7 +24,8 @@ bool handleSelectionReaderEvent(const XEvent& event);
 // How many milliseconds the loop may sleep before the waiting paste runs out of time; -1 when none waits.
 int pasteWaitMilliseconds();
 
-// Called by the loop after a sleep: a paste whose second is up is refused with one beep.
+// Called by the loop once it has read everything the connection holds: a paste whose second is up is
+// refused with one beep.
 void checkPasteDeadline();
 
 }  // namespace zifferon

@@ -1,8 +1,9 @@
 // The X11 program: start-up up to the mapped window, the loop (event_loop.h) and the close. It carries out the
 // shell's effects (bell, paint mark, clipboard); what keys do, what a paste reads and what a paint draws are
-// the shell's. SIGTERM, SIGINT and SIGHUP close it as the window manager's close does; another program
-// destroying the window ends it with 1. It answers a launcher's startup notification; of the desktop's
-// resources it reads only Xft.dpi. The command line is ignored.
+// the shell's. SIGTERM, SIGINT and SIGHUP close it as the window manager's close does, also during start-up;
+// another program destroying the window ends it with 1, as a lost connection does. It answers a launcher's
+// startup notification on every way out once the display is open; of the desktop's resources it reads only
+// Xft.dpi. The command line is ignored.
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 #include <unistd.h>
@@ -40,22 +41,33 @@ const char* const ATOM_NAMES[ATOM_COUNT] = {"WM_PROTOCOLS", "WM_DELETE_WINDOW", 
 constexpr long CLOSE_GRACE_MS = 200;
 
 bool requestFailed = false;
+bool xkbBell = false;  // the bell rings through XKB, else through the core protocol
 
 int ignoreError(Display*, XErrorEvent*) {
     requestFailed = true;
     return 0;
 }
 
-// A lost connection (the server ended or killed us) ends the program quietly with code 1.
-int connectionLost(Display*) { _exit(1); }
+// A lost connection (the server ended or killed us) ends the program with code 1; nothing can be sent any
+// more, not even the end of a launch.
+int connectionLost(Display*) {
+    std::fputs("zifferon: lost the connection to the X display\n", stderr);
+    _exit(1);
+}
 
 int failStart(const char* what) {
     std::fprintf(stderr, "zifferon: %s\n", what);
+    if (display) endLaunch();
     return 1;
 }
 
+// XkbBell without XKB rings the core bell itself before it says so, so the choice is made once.
 void beep() {
-    if (!XkbBell(display, mainWindow, 0, None)) XBell(display, 0);
+    if (xkbBell) {
+        XkbBell(display, mainWindow, 0, None);
+    } else {
+        XBell(display, 0);
+    }
     XFlush(display);
 }
 
@@ -69,11 +81,12 @@ int desktopDpi() {
     return resources ? xftDpi(resources) : DEFAULT_DPI;
 }
 
-// Connection, window, pictures and placement, up to the map; 0 when the window is up, else the exit code.
+// Connection, window, pictures and placement, up to the map; 0 when the window is up or a close was asked
+// for while it started, else the exit code.
 int startUp() {
+    if (!catchCloseSignals(HAND_OVER_LIMIT_MS + CLOSE_GRACE_MS)) return failStart("cannot catch the close signals");
     XSetErrorHandler(ignoreError);
     XSetIOErrorHandler(connectionLost);
-    if (!catchCloseSignals()) return failStart("cannot catch the close signals");
     takeLaunchId();
     display = XOpenDisplay(nullptr);
     if (!display) {
@@ -81,10 +94,12 @@ int startUp() {
         std::snprintf(message, sizeof message, "cannot open display \"%s\"", XDisplayName(nullptr));
         return failStart(message);
     }
+    // The atoms first: the end of a launch needs them on every way out from here.
+    XInternAtoms(display, const_cast<char**>(ATOM_NAMES), ATOM_COUNT, False, atoms);
+    xkbBell = XkbUseExtension(display, nullptr, nullptr);
     const int screen = DefaultScreen(display);
     Visual* visual = DefaultVisual(display, screen);
     if (visual->c_class != TrueColor) return failStart("the screen is not TrueColor, which the face needs");
-    XInternAtoms(display, const_cast<char**>(ATOM_NAMES), ATOM_COUNT, False, atoms);
 
     scale = faceScale(desktopDpi(), FACE_WIDTH, FACE_HEIGHT, DisplayWidth(display, screen),
                       DisplayHeight(display, screen));
@@ -113,6 +128,8 @@ int startUp() {
     describeWindow(width, height);
     initClipboard(display, mainWindow);
     initSelectionReader(display, mainWindow);
+    // Asked to close while starting: the window is not shown at all, and the close follows at once.
+    if (closeRequested()) return 0;
     placeWindowForItsFrame(width, height);
     XMapWindow(display, mainWindow);
     followFrameWhileSettling();
@@ -123,6 +140,7 @@ int startUp() {
 // the manager or a flood behaves; a destroyed window has lost the clipboard with it and ends with 1 and the
 // reason.
 int closeDown(bool windowDestroyed) {
+    endLaunch();  // a close before the map ends the launch here
     if (windowDestroyed) {
         std::fprintf(stderr, "zifferon: another program destroyed the window\n");
         return 1;
@@ -130,7 +148,7 @@ int closeDown(bool windowDestroyed) {
     // Xlib goes on reading while the server has more to give, so a client that sends faster than the program
     // reads can hold it inside one Xlib call past the hand-off's limit, and the close's last round trip then
     // waits behind everything the server queued meanwhile. The alarm ends the program there, with 0: it is the
-    // normal close, and the text goes with the program.
+    // normal close, and the text goes with the program. A close signal has started the bound already.
     boundTheClose(HAND_OVER_LIMIT_MS + CLOSE_GRACE_MS);
     handOverToClipboardManager();
     boundTheClose(CLOSE_GRACE_MS);  // only the window's teardown follows

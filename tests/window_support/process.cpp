@@ -68,13 +68,22 @@ pid_t spawn(const std::vector<std::string>& argv, const Environment& environment
     if (streams.extra >= 0) posix_spawn_file_actions_adddup2(&actions, streams.extra, 3);
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
+    short flags = 0;
     if (streams.brokenPipeKills) {
         sigset_t defaults;
         sigemptyset(&defaults);
         sigaddset(&defaults, SIGPIPE);
         posix_spawnattr_setsigdefault(&attributes, &defaults);
-        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+        flags |= POSIX_SPAWN_SETSIGDEF;
     }
+    if (!streams.blockedSignals.empty()) {
+        sigset_t blocked;
+        sigemptyset(&blocked);
+        for (const int signal : streams.blockedSignals) sigaddset(&blocked, signal);
+        posix_spawnattr_setsigmask(&attributes, &blocked);
+        flags |= POSIX_SPAWN_SETSIGMASK;
+    }
+    posix_spawnattr_setflags(&attributes, flags);
     std::vector<char*> args, envp;
     for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);

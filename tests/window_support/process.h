@@ -46,6 +46,8 @@ struct Streams {
     std::string log;  // when set: output and errors appended to this file
     // The program gets SIGPIPE's default action back, as from a shell; the tests themselves ignore it.
     bool brokenPipeKills = false;
+    // Signals the program starts with blocked, as a parent that blocked them would leave it.
+    std::vector<int> blockedSignals;
 };
 
 inline Streams onPipes(int in, int out, int err) {

@@ -29,8 +29,12 @@ void XSession::end() {
 
 Environment XSession::environment() const { return sessionEnvironment(display_, home_); }
 
-Child XSession::start(const std::vector<std::string>& argv, bool pipeStdin) {
-    const Child child = spawnPiped(argv, environment(), onPipes(pipeStdin ? NEW_PIPE : -1, NEW_PIPE, NEW_PIPE));
+pid_t XSession::serverPid() const { return server_ ? server_->serverPid() : -1; }
+
+Child XSession::start(const std::vector<std::string>& argv, bool pipeStdin, const std::vector<int>& blockedSignals) {
+    Streams streams = onPipes(pipeStdin ? NEW_PIPE : -1, NEW_PIPE, NEW_PIPE);
+    streams.blockedSignals = blockedSignals;
+    const Child child = spawnPiped(argv, environment(), streams);
     started_.push_back(child.pid);
     return child;
 }

@@ -26,9 +26,12 @@ public:
     XSession& operator=(const XSession&) = delete;
 
     const std::string& display() const { return display_; }
+    // The X server's process, for a test that freezes or ends it; -1 without a server.
+    pid_t serverPid() const;
 
-    // Starts argv with DISPLAY set; the session stops it when it ends.
-    Child start(const std::vector<std::string>& argv, bool pipeStdin = false);
+    // Starts argv with DISPLAY set, and blockedSignals blocked; the session stops it when it ends.
+    Child start(const std::vector<std::string>& argv, bool pipeStdin = false,
+                const std::vector<int>& blockedSignals = {});
     // Runs argv to its end, or kills it at the deadline.
     Finished run(const std::vector<std::string>& argv, milliseconds deadline = milliseconds(5000),
                  const std::string& input = "");

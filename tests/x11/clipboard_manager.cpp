@@ -1,10 +1,13 @@
 // A minimal clipboard manager of the tests': owns CLIPBOARD_MANAGER and, asked to SAVE_TARGETS, reads the
 // clipboard as UTF8_STRING, takes the clipboard over and serves that text as UTF8_STRING and STRING, then
-// reports the save done. Prints "ready" once it owns the manager selection.
+// reports the save done. Prints "ready" once it owns the manager selection. With an argument it takes that
+// many milliseconds before it asks for the text, as a busy manager does.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <time.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "x_selection.h"
@@ -23,7 +26,8 @@ void notify(Window requestor, Atom selection, Atom target, Atom property, Time t
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    const long delay = argc > 1 ? std::atol(argv[1]) : 0;
     display = XOpenDisplay(nullptr);
     if (!display) return 1;
     window = zifferon::window_support::becomeClipboardManager(display);
@@ -50,6 +54,8 @@ int main() {
                 saveRequestor = request.requestor;
                 saveProperty = request.property;
                 saveTime = request.time;
+                const timespec busy{delay / 1000, delay % 1000 * 1'000'000};
+                nanosleep(&busy, nullptr);
                 XConvertSelection(display, clipboard, utf8, saved, window, request.time);
                 continue;  // answered once the text is here
             }

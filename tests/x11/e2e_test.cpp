@@ -232,13 +232,13 @@ TEST_F(ZifferonTest, ClosingThroughTheWindowManagerExitsWithZero) {
     EXPECT_EQ(closed.err, "");
 }
 
-TEST_F(ZifferonTest, LostConnectionEndsQuietly) {
+TEST_F(ZifferonTest, LostConnectionEndsWithOneAndSaysSo) {
     startCalculator();
     ASSERT_EQ(session->run({"xkill", "-id", window}, DEADLINE).code, 0);  // the server drops the connection
     const Finished killed = session->wait(program, DEADLINE);
     EXPECT_TRUE(killed.exited) << "ended by a signal";
     EXPECT_EQ(killed.code, 1);
-    EXPECT_EQ(killed.err, "");
+    EXPECT_EQ(killed.err, "zifferon: lost the connection to the X display\n");
 }
 
 TEST_F(ZifferonTest, CopiedTextOutlivesTheProgramWithAClipboardManager) {

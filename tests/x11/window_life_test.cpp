@@ -157,8 +157,9 @@ INSTANTIATE_TEST_SUITE_P(Signals, SignalCloseTest,
                                            SignalCase{"SIGHUP", SIGHUP}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// With the clipboard manager frozen, the hand-off waits; a second signal ends the program without waiting.
-TEST_F(WindowLifeTest, SecondSignalEndsTheHandOffAtOnce) {
+// With the clipboard manager frozen, the hand-off waits; a second signal during it changes nothing, and the
+// manager, once it goes on, still keeps the copy.
+TEST_F(WindowLifeTest, SecondSignalDuringTheHandOffChangesNothing) {
     startSession(true);
     Child manager = session->start({CLIPBOARD_MANAGER}, true);
     ASSERT_EQ(session->readLine(manager, DEADLINE), "ready");
@@ -166,17 +167,19 @@ TEST_F(WindowLifeTest, SecondSignalEndsTheHandOffAtOnce) {
     copyHexAbc();
     ASSERT_EQ(kill(manager.pid, SIGSTOP), 0);
     ASSERT_EQ(kill(program.pid, SIGTERM), 0);
-    struct timespec pause{0, 300'000'000};
-    nanosleep(&pause, nullptr);
-    ASSERT_EQ(kill(program.pid, 0), 0) << "the hand-off to a frozen manager ended within 0.3 s";
-    const auto second = Clock::now();
+    // The hand-off is under way once the program has put the targets it hands over on its window.
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const std::string shown = session->run({"xprop", "-id", window, "ZIFFERON_TARGETS"}, DEADLINE).out;
+            return shown.find("(ATOM)") != std::string::npos;
+        },
+        DEADLINE));
     ASSERT_EQ(kill(program.pid, SIGTERM), 0);
+    ASSERT_EQ(kill(manager.pid, SIGCONT), 0);
     const Finished closed = session->wait(program, DEADLINE);
-    const auto took = std::chrono::duration_cast<milliseconds>(Clock::now() - second);
-    kill(manager.pid, SIGCONT);
     EXPECT_TRUE(closed.exited);
     EXPECT_EQ(closed.code, 0);
-    EXPECT_LT(took.count(), 300) << "the second signal did not cut the hand-off short";
+    EXPECT_EQ(clipboard(), "0xABC") << "the second signal cut the hand-off short";
 }
 
 // xdotool windowclose destroys the window from outside; the program has nothing left to show and ends.
