@@ -22,6 +22,7 @@
 #include <string>
 
 #include "shell.h"
+#include "atspi_bridge.h"
 #include "clipboard.h"
 #include "keysyms.h"
 #include "selection_reader.h"
@@ -376,6 +377,10 @@ void handleEvent(XEvent& event) {
     case MappingNotify:
         XRefreshKeyboardMapping(&event.xmapping);
         break;
+    case FocusIn:
+    case FocusOut:
+        atspiFocusChanged(event.xfocus);
+        break;
     case MapNotify:
         if (event.xmap.window == mainWindow && !launchEnded) endLaunch();
         break;
@@ -471,11 +476,15 @@ void runLoop() {
         if (marked) {
             marked = false;
             sendPixels();
+            startAtspiBridge(display, mainWindow, scale);
+            atspiAfterPaint();
         }
         XFlush(display);
         if (XQLength(display) > 0) continue;
-        pollfd ready[2] = {{ConnectionNumber(display), POLLIN, 0}, {wakePipe[0], POLLIN, 0}};
-        poll(ready, 2, pasteWaitMilliseconds());
+        pollfd ready[3] = {{ConnectionNumber(display), POLLIN, 0}, {wakePipe[0], POLLIN, 0}, {-1, 0, 0}};
+        const bool busWaiting = serviceAtspiBridge(ready[2]);
+        if (marked || XQLength(display) > 0) continue;  // a key pressed by name, or a reply read from X
+        poll(ready, 3, busWaiting ? 0 : pasteWaitMilliseconds());
         checkPasteDeadline();
     }
 }
@@ -488,6 +497,7 @@ int closeDown() {
         std::fprintf(stderr, "zifferon: another program destroyed the window\n");
         return 1;
     }
+    stopAtspiBridge();
     handOverToClipboardManager();
     XDestroyImage(screenImage);
     XDestroyWindow(display, mainWindow);
