@@ -1,6 +1,7 @@
 #include "atspi_bridge.h"
 
 #include <X11/Xatom.h>
+#include <poll.h>
 #include <sys/stat.h>
 
 #include <cstdio>
@@ -31,6 +32,61 @@ bool lost = false;                  // the bus went away or stopped reading: end
 char busAddress[1024] = "";         // the session bus's answer, to connect to at the next turn
 DisplayText announcedShown;
 SpokenText announcedSpoken;
+
+// What libdbus wants to hear about its socket: a connection has a watch for reading and one for writing,
+// each enabled only while it has something to do, so the loop sleeps while the bus is silent.
+constexpr int MAX_WATCHES = 4;
+DBusWatch* watches[MAX_WATCHES];
+int watchCount = 0;
+
+dbus_bool_t addWatch(DBusWatch* watch, void*) {
+    if (watchCount == MAX_WATCHES) return FALSE;
+    watches[watchCount++] = watch;
+    return TRUE;
+}
+
+void removeWatch(DBusWatch* watch, void*) {
+    for (int i = 0; i < watchCount; ++i) {
+        if (watches[i] == watch) watches[i--] = watches[--watchCount];
+    }
+}
+
+void watchToggled(DBusWatch*, void*) {}  // whether a watch is enabled is read before every poll
+
+// The socket and what the enabled watches wait for on it.
+pollfd watchedSocket() {
+    pollfd socket{-1, 0, 0};
+    for (int i = 0; i < watchCount; ++i) {
+        if (!dbus->dbus_watch_get_enabled(watches[i])) continue;
+        socket.fd = dbus->dbus_watch_get_unix_fd(watches[i]);
+        const unsigned flags = dbus->dbus_watch_get_flags(watches[i]);
+        if (flags & DBUS_WATCH_READABLE) socket.events |= POLLIN;
+        if (flags & DBUS_WATCH_WRITABLE) socket.events |= POLLOUT;
+    }
+    return socket;
+}
+
+// Reads and writes what the socket allows now, without waiting.
+void handleWatches() {
+    pollfd socket = watchedSocket();
+    if (socket.fd < 0 || poll(&socket, 1, 0) <= 0) return;
+    unsigned ready = 0;
+    if (socket.revents & POLLIN) ready |= DBUS_WATCH_READABLE;
+    if (socket.revents & POLLOUT) ready |= DBUS_WATCH_WRITABLE;
+    if (socket.revents & POLLHUP) ready |= DBUS_WATCH_HANGUP;
+    if (socket.revents & POLLERR) ready |= DBUS_WATCH_ERROR;
+    // Handling a watch may add or remove watches: these are the ones there were.
+    DBusWatch* now[MAX_WATCHES];
+    const int count = watchCount;
+    for (int i = 0; i < count; ++i) now[i] = watches[i];
+    for (int i = 0; i < count; ++i) {
+        bool still = false;
+        for (int j = 0; j < watchCount; ++j) still = still || watches[j] == now[i];
+        if (!still || !dbus->dbus_watch_get_enabled(now[i])) continue;
+        const unsigned wanted = dbus->dbus_watch_get_flags(now[i]) | DBUS_WATCH_HANGUP | DBUS_WATCH_ERROR;
+        if (ready & wanted) dbus->dbus_watch_handle(now[i], ready & wanted);
+    }
+}
 
 bool copyText(const char* text, char* out, std::size_t size) {
     if (!text || std::strlen(text) >= size) return false;
@@ -77,15 +133,23 @@ DBusConnection* openBus(const char* address) {
     dbus->dbus_error_init(&error);
     DBusConnection* connection = dbus->dbus_connection_open_private(address, &error);
     dbus->dbus_error_free(&error);
-    if (connection) dbus->dbus_connection_set_exit_on_disconnect(connection, FALSE);
+    if (!connection) return nullptr;
+    dbus->dbus_connection_set_exit_on_disconnect(connection, FALSE);
+    if (!dbus->dbus_connection_set_watch_functions(connection, addWatch, removeWatch, watchToggled, nullptr, nullptr)) {
+        dbus->dbus_connection_close(connection);
+        dbus->dbus_connection_unref(connection);
+        return nullptr;
+    }
     return connection;
 }
 
 void closeBus(DBusConnection*& connection) {
     if (!connection) return;
+    dbus->dbus_connection_set_watch_functions(connection, nullptr, nullptr, nullptr, nullptr, nullptr);
     dbus->dbus_connection_close(connection);
     dbus->dbus_connection_unref(connection);
     connection = nullptr;
+    watchCount = 0;
 }
 
 // Sends a call whose answer goes to onReply during a later dispatch; false when it could not be sent.
@@ -336,19 +400,22 @@ bool serviceAtspiBridge(pollfd& bus) {
     if (stage == Stage::Off || !connection) return false;
     // Reading and writing never wait here; libdbus may have read messages while writing, so what is queued is
     // dispatched whether or not the socket is readable now.
-    if (!dbus->dbus_connection_read_write(connection, 0)) lost = true;
-    for (int budget = DISPATCH_BUDGET; budget > 0 && !lost; --budget) {
+    handleWatches();
+    for (int budget = DISPATCH_BUDGET; budget > 0 && !lost && tree.pressedKey < 0; --budget) {
         if (dbus->dbus_connection_dispatch(connection) != DBUS_DISPATCH_DATA_REMAINS) break;
-        if (tree.pressedKey >= 0) break;
     }
     if (tree.pressedKey >= 0) {
-        // The answer goes out first, then the key works as a click on it would.
-        dbus->dbus_connection_read_write(connection, 0);
+        // The answer has been sent (libdbus writes at once what the socket takes); now the key works as a
+        // click on it would.
+        handleWatches();
         const int key = tree.pressedKey;
         tree.pressedKey = -1;
         pressAccessibleKey(key);
     }
-    if (dbus->dbus_connection_get_outgoing_size(connection) > MAX_OUTGOING_BYTES) lost = true;
+    if (!dbus->dbus_connection_get_is_connected(connection) ||
+        dbus->dbus_connection_get_outgoing_size(connection) > MAX_OUTGOING_BYTES) {
+        lost = true;
+    }
     if (lost) {
         endBridge();
         return false;
@@ -360,11 +427,8 @@ bool serviceAtspiBridge(pollfd& bus) {
         busAddress[0] = '\0';
         return stage != Stage::Off;  // one more turn, to greet the new bus
     }
-    connection = activeBus();
-    int fd = -1;
-    if (!connection || !dbus->dbus_connection_get_unix_fd(connection, &fd)) return false;
-    bus = {fd, static_cast<short>(POLLIN | (dbus->dbus_connection_has_messages_to_send(connection) ? POLLOUT : 0)), 0};
-    return dbus->dbus_connection_get_dispatch_status(connection) == DBUS_DISPATCH_DATA_REMAINS;
+    bus = watchedSocket();
+    return dbus->dbus_connection_get_dispatch_status(activeBus()) == DBUS_DISPATCH_DATA_REMAINS;
 }
 
 void stopAtspiBridge() {

@@ -10,9 +10,10 @@ namespace zifferon {
 #define ZIFFERON_DBUS_FUNCTIONS(F)                                                                              \
     F(dbus_error_init) F(dbus_error_free)                                                                       \
     F(dbus_connection_open_private) F(dbus_connection_close) F(dbus_connection_unref)                          \
-    F(dbus_connection_set_exit_on_disconnect) F(dbus_connection_get_unix_fd) F(dbus_connection_read_write)     \
-    F(dbus_connection_dispatch) F(dbus_connection_get_dispatch_status) F(dbus_connection_has_messages_to_send) \
+    F(dbus_connection_set_exit_on_disconnect) F(dbus_connection_set_watch_functions)                          \
+    F(dbus_connection_dispatch) F(dbus_connection_get_dispatch_status) F(dbus_connection_get_is_connected) \
     F(dbus_connection_get_outgoing_size) F(dbus_connection_send) F(dbus_connection_send_with_reply)            \
+    F(dbus_watch_get_unix_fd) F(dbus_watch_get_flags) F(dbus_watch_get_enabled) F(dbus_watch_handle)           \
     F(dbus_connection_try_register_fallback) F(dbus_connection_add_filter) \
     F(dbus_bus_set_unique_name)                                                                                 \
     F(dbus_pending_call_set_notify) F(dbus_pending_call_steal_reply) F(dbus_pending_call_unref)                \
