@@ -96,8 +96,10 @@ bool copyText(const char* text, char* out, std::size_t size) {
 
 // The accessibility bus that an at-spi bus launcher put on the root window, if any.
 bool rootWindowBus(Display* display, char* out, std::size_t size) {
-    const Atom property = XInternAtom(display, "AT_SPI_BUS", True);
-    if (property == None) return false;
+    // XInternAtoms, as the window's start-up does, rather than XInternAtom: no more of Xlib is paged in.
+    char* name = const_cast<char*>("AT_SPI_BUS");
+    Atom property = None;
+    if (!XInternAtoms(display, &name, 1, True, &property) || property == None) return false;
     Atom type;
     int format;
     unsigned long count, after;
