@@ -568,7 +568,7 @@ bool answerText(Call& call, int object) {
     const int length = static_cast<int>(shown.length);
     dbus_int32_t start = 0, end = 0, offset = 0;
     dbus_uint32_t boundary = 0;
-    char piece[MAX_COPY_LENGTH + 1] = "";
+    char piece[sizeof shown.text] = "";
     const auto range = [&](int from, int to) {
         from = from < 0 ? 0 : (from > length ? length : from);
         to = to < from ? from : (to > length ? length : to);

@@ -163,7 +163,7 @@ INSTANTIATE_TEST_SUITE_P(Accessible, SpokenTest, ::testing::ValuesIn(SPOKEN),
 
 DisplayText shownAs(const char* text) {
     DisplayText shown;
-    std::strncpy(shown.text.data(), text, MAX_COPY_LENGTH);
+    std::strncpy(shown.text.data(), text, shown.text.size() - 1);
     shown.length = std::strlen(shown.text.data());
     return shown;
 }
