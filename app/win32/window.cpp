@@ -4,6 +4,7 @@
 
 #include "resource_ids.h"
 #include "shell.h"
+#include "accessible.h"
 #include "clipboard_keys.h"
 
 namespace zifferon {
@@ -155,6 +156,7 @@ int centreOnScreen(HWND window) {
 
 LRESULT CALLBACK MainWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     mainWindow = window;  // set already while CreateWindowEx is still sending the creation messages
+    if (LRESULT answer = 0; answerAccessibility(window, message, wParam, lParam, answer)) return answer;
     switch (message) {
     case WM_DESTROY: PostQuitMessage(0); break;
     case WM_PAINT: return paintClientArea();
@@ -235,6 +237,7 @@ LRESULT paintClientArea() {
     SelectObject(surface, original);  // the bitmaps stay unselected between paints
     DeleteDC(surface);
     EndPaint(mainWindow, &paint);
+    accessibleAfterPaint(mainWindow);
     return 0;
 }
 

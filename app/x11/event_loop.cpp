@@ -4,6 +4,7 @@
 #include <X11/Xutil.h>
 #include <poll.h>
 
+#include "atspi_bridge.h"
 #include "clipboard.h"
 #include "close_signals.h"
 #include "keysyms.h"
@@ -58,6 +59,8 @@ void handleEvent(XEvent& event) {
         if (event.xproperty.atom == atoms[NET_FRAME_EXTENTS]) frameExtentsChanged();
         break;
     case MappingNotify: XRefreshKeyboardMapping(&event.xmapping); break;
+    case FocusIn:
+    case FocusOut: atspiFocusChanged(event.xfocus); break;
     case MapNotify:
         if (event.xmap.window == mainWindow) endLaunch();
         break;
@@ -96,11 +99,15 @@ bool runLoop() {
         if (paintMarked) {
             paintMarked = false;
             sendPixels();
+            startAtspiBridge(display, mainWindow, scale);
+            atspiAfterPaint();
         }
         XFlush(display);
         if (XQLength(display) > 0) continue;
-        pollfd ready[2] = {{ConnectionNumber(display), POLLIN, 0}, {closeWakeFd(), POLLIN, 0}};
-        poll(ready, 2, pasteWaitMilliseconds());
+        pollfd ready[3] = {{ConnectionNumber(display), POLLIN, 0}, {closeWakeFd(), POLLIN, 0}, {-1, 0, 0}};
+        const bool busWaiting = serviceAtspiBridge(ready[2]);
+        if (paintMarked || XQLength(display) > 0) continue;  // a key pressed by name, or a reply read from X
+        poll(ready, 3, busWaiting ? 0 : pasteWaitMilliseconds());
     }
     return windowDestroyed;
 }

@@ -10,6 +10,7 @@
 
 #include <cstdio>
 
+#include "atspi_bridge.h"
 #include "clipboard.h"
 #include "close_signals.h"
 #include "event_loop.h"
@@ -150,6 +151,7 @@ int closeDown(bool windowDestroyed) {
     // waits behind everything the server queued meanwhile. The alarm ends the program there, with 0: it is the
     // normal close, and the text goes with the program. A close signal has started the bound already.
     boundTheClose(HAND_OVER_LIMIT_MS + CLOSE_GRACE_MS);
+    stopAtspiBridge();
     handOverToClipboardManager();
     boundTheClose(CLOSE_GRACE_MS);  // only the window's teardown follows
     destroyScreenImage();

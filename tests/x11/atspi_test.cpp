@@ -1,0 +1,284 @@
+// Zifferon as screen readers meet it on Linux, each test in a desktop session of its own (atspi_session.h):
+// a pyatspi client walks the tree, presses keys by name and hears the events; without a bus, or with NO_AT_BRIDGE,
+// libdbus is never loaded; a bus that dies or never answers leaves the calculator working. The expected names and
+// descriptions are the shell's model's.
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "atspi_session.h"
+#include "shell.h"
+#include "x_client.h"
+
+namespace zifferon::atspi {
+namespace {
+
+using nlohmann::json;
+using window_support::XClient;
+
+const milliseconds LAST_RESORT(60000);
+
+json parsed(const Finished& run) {
+    EXPECT_TRUE(run.exited && run.code == 0) << run.err << run.out;
+    try {
+        return json::parse(run.out);
+    } catch (const json::exception&) {
+        ADD_FAILURE() << "not JSON: " << run.out << run.err;
+        return json::object();
+    }
+}
+
+bool hasState(const json& object, const char* state) {
+    for (const auto& s : object["states"]) {
+        if (s == state) return true;
+    }
+    return false;
+}
+
+// A window's top-left corner on the screen.
+void originOf(XClient& x, Window window, int& originX, int& originY) {
+    Window child;
+    XTranslateCoordinates(x.raw(), window, DefaultRootWindow(x.raw()), 0, 0, &originX, &originY, &child);
+}
+
+class AtspiTest : public ::testing::Test {
+protected:
+    void start(const SessionOptions& options = {}, const std::vector<std::string>& extra = {}) {
+        session = std::make_unique<AtspiSession>(options);
+        x = std::make_unique<XClient>(session->display());
+        ASSERT_TRUE(x->connected());
+        pid = session->startZifferon(extra);
+        window = x->windowOf(pid, LAST_RESORT);
+        ASSERT_NE(window, 0u) << "no Zifferon window";
+    }
+    // Types keys through XTEST and waits for the paint they cause, so that everything after the first paint
+    // has run.
+    void typeAndWaitForPaint(const std::string& keys) {
+        ASSERT_TRUE(x->watchPaints(window));
+        const long before = x->paints();
+        x->activate(window);
+        ASSERT_TRUE(x->type(keys));
+        ASSERT_TRUE(window_support::waitUntil([&] { return x->paints() > before; }, LAST_RESORT));
+    }
+    std::unique_ptr<AtspiSession> session;
+    std::unique_ptr<XClient> x;
+    pid_t pid = -1;
+    Window window = None;
+};
+
+// The binding a screen reader reads for a key: its X keysym, in AT-SPI's accelerator place.
+struct Binding {
+    const char* key;
+    const char* binding;
+};
+const Binding BINDINGS[] = {
+    {"clear all", ";;Escape"},      {"delete", ";;BackSpace"}, {"divide", ";;slash"},  {"or", ";;bar"},
+    {"invert", ";;asciitilde"},     {"decimal", ";;D"},        {"hex digit D", ";;d"}, {"7", ";;7"},
+    {"change sign", ";;underscore"}};
+
+void expectTree(const json& tree, XClient& x, Window window) {
+    EXPECT_EQ(tree["application"]["name"], "zifferon");
+    EXPECT_EQ(tree["application"]["role"], "application");
+    const json& frame = tree["frame"];
+    EXPECT_EQ(frame["name"], "Zifferon");
+    EXPECT_EQ(frame["role"], "frame");
+    EXPECT_EQ(frame["children"], 1 + ACCESSIBLE_KEY_COUNT);
+    int originX = 0, originY = 0;
+    originOf(x, window, originX, originY);
+    EXPECT_EQ(frame["extents"], json::array({originX, originY, FACE_WIDTH, FACE_HEIGHT}));
+    ASSERT_EQ(tree["children"].size(), static_cast<std::size_t>(1 + ACCESSIBLE_KEY_COUNT));
+
+    const json& display = tree["children"][0];
+    EXPECT_EQ(display["role"], "status bar");
+    EXPECT_EQ(display["name"], "blank");
+    EXPECT_EQ(display["text"], "");
+    for (const char* state : {"enabled", "showing", "visible", "focusable", "read only", "single line"}) {
+        EXPECT_TRUE(hasState(display, state)) << state;
+    }
+    EXPECT_EQ(display["extents"], json::array({originX + DISPLAY_FACE_RECT.x, originY + DISPLAY_FACE_RECT.y,
+                                               DISPLAY_FACE_RECT.width, DISPLAY_FACE_RECT.height}));
+    EXPECT_EQ(display["atMiddle"], "blank");
+
+    for (int i = 0; i < ACCESSIBLE_KEY_COUNT; ++i) {
+        const AccessibleKey& key = ACCESSIBLE_KEYS[static_cast<std::size_t>(i)];
+        const json& button = tree["children"][static_cast<std::size_t>(1 + i)];
+        SCOPED_TRACE(key.name);
+        EXPECT_EQ(button["name"], key.name);
+        EXPECT_EQ(button["role"], "push button");
+        EXPECT_EQ(button["description"], key.description);
+        EXPECT_TRUE(hasState(button, "enabled") && hasState(button, "showing") && hasState(button, "sensitive"));
+        EXPECT_EQ(button["extents"],
+                  json::array({originX + key.face.x, originY + key.face.y, key.face.width, key.face.height}));
+        EXPECT_EQ(button["atMiddle"], key.name);
+        ASSERT_EQ(button["actions"].size(), 1u);
+        EXPECT_EQ(button["actions"][0]["name"], "click");
+        EXPECT_EQ(button["actions"][0]["description"], key.description);
+        const std::string binding = button["actions"][0]["binding"];
+        EXPECT_GT(binding.size(), 2u);
+        for (const Binding& row : BINDINGS) {
+            if (std::string(row.key) == key.name) {
+                EXPECT_EQ(binding, row.binding);
+            }
+        }
+    }
+}
+
+TEST_F(AtspiTest, AClientWalksTheFrameTheDisplayAndEveryKey) {
+    start();
+    expectTree(parsed(session->client({"walk"})), *x, window);
+}
+
+// With nothing on the root window the program asks the session bus where the accessibility bus is.
+TEST_F(AtspiTest, TheSessionBusAloneLeadsToTheAccessibilityBus) {
+    session = std::make_unique<AtspiSession>();
+    x = std::make_unique<XClient>(session->display());
+    XDeleteProperty(x->raw(), DefaultRootWindow(x->raw()), XInternAtom(x->raw(), "AT_SPI_BUS", False));
+    XSync(x->raw(), False);
+    pid = session->startZifferon();
+    window = x->windowOf(pid, LAST_RESORT);
+    ASSERT_NE(window, 0u);
+    expectTree(parsed(session->client({"walk"})), *x, window);
+}
+
+// Each press by name is the key itself: the display changes and is announced once, as its text replaced
+// and then its name; a refused key rings the bell and announces nothing, nor does a key that leaves the
+// display as it is.
+TEST_F(AtspiTest, KeysPressedByNameWorkTheCalculatorAndAnnounceTheDisplay) {
+    start();
+    const json result =
+        parsed(session->client({"press", "hexadecimal=hex 0", "hex digit D=hex D", "hex digit E=hex D E",
+                                "hex digit A=hex D E A.", "hex digit D=hex D E A. D", "decimal=57,005",
+                                "clear all=blank", "7=7", "hex digit A=", "plus=", "8=8", "equals=15"}));
+    EXPECT_EQ(result["text"], "15");
+    EXPECT_EQ(result["name"], "15");
+    std::vector<std::string> names, texts;
+    for (const auto& event : result["events"]) {
+        if (event["source"] == "Zifferon") continue;  // the frame's own focus
+        const std::string type = event["type"];
+        if (type == "object:property-change:accessible-name") names.push_back(event["data"]);
+        if (type.rfind("object:text-changed", 0) == 0) {
+            texts.push_back(type.substr(20) + " " + std::string(event["data"]));
+        }
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"hex 0", "hex D", "hex D E", "hex D E A.", "hex D E A. D", "57,005",
+                                               "blank", "7", "8", "15"}));
+    EXPECT_EQ(texts, (std::vector<std::string>{"delete ",       "insert 0x0",    "delete 0x0",    "insert 0xD",
+                                               "delete 0xD",    "insert 0xDE",   "delete 0xDE",   "insert 0xDEA",
+                                               "delete 0xDEA",  "insert 0xDEAD", "delete 0xDEAD", "insert 57,005",
+                                               "delete 57,005", "insert ",       "delete ",       "insert 7",
+                                               "delete 7",      "insert 8",      "delete 8",      "insert 15"}));
+    EXPECT_TRUE(window_support::waitUntil([&] { return x->bells() >= 1; }, LAST_RESORT));
+    EXPECT_EQ(x->bells(), 1);  // hex digit A in decimal
+}
+
+// Another program's window taking the focus and giving it back, through the window manager.
+TEST_F(AtspiTest, TheDisplayFollowsTheWindowsFocus) {
+    start();
+    const pid_t logo = session->start({"xlogo"});
+    Window other = None;
+    ASSERT_TRUE(window_support::waitUntil(
+        [&] {
+            const Finished found = x->tool({"xdotool", "search", "--onlyvisible", "--class", "xlogo"});
+            other = std::strtoul(found.out.c_str(), nullptr, 10);
+            return other != None;
+        },
+        LAST_RESORT))
+        << "no xlogo window (pid " << logo << ")";
+    const json result = parsed(session->client({"focus", std::to_string(other), std::to_string(window)}));
+    std::vector<std::string> seen;
+    for (const auto& event : result["events"]) {
+        const std::string type = event["type"];
+        if (type == "object:state-changed:focused" || type == "object:state-changed:active" ||
+            type.rfind("window:", 0) == 0) {
+            seen.push_back(type + " " + std::to_string(int(event["detail1"])) + " " + std::string(event["source"]));
+        }
+    }
+    EXPECT_EQ(seen, (std::vector<std::string>{"object:state-changed:active 0 Zifferon",
+                                              "object:state-changed:focused 0 blank", "window:deactivate 0 Zifferon",
+                                              "window:activate 0 Zifferon", "object:state-changed:active 1 Zifferon",
+                                              "object:state-changed:focused 1 blank"}));
+    const json without = {{"states", result["statesWithout"]}}, with = {{"states", result["statesWith"]}};
+    EXPECT_FALSE(hasState(without, "focused"));
+    EXPECT_TRUE(hasState(with, "focused"));
+}
+
+struct Start {
+    const char* name;
+    bool sessionBus, accessibilityBus;
+    const char* extra;  // an environment variable, or ""
+    bool loadsLibdbus;
+};
+
+const Start STARTS[] = {
+    {"NoBusLoadsNothing", false, false, "", false},
+    {"NoAtBridgeLoadsNothing", true, true, "NO_AT_BRIDGE=1", false},
+    {"AnnouncedBusLoadsLibdbus", true, true, "", true},
+};
+
+void PrintTo(const Start& row, std::ostream* out) { *out << row.name; }
+
+class AtspiStartTest : public AtspiTest, public ::testing::WithParamInterface<Start> {};
+
+// Whether libdbus is in the program once its first paint has run.
+TEST_P(AtspiStartTest, LibdbusOnlyWhenABusIsAnnounced) {
+    const Start& row = GetParam();
+    start({row.sessionBus, row.accessibilityBus},
+          *row.extra ? std::vector<std::string>{row.extra} : std::vector<std::string>{});
+    typeAndWaitForPaint("7");
+    EXPECT_EQ(mapsLibdbus(pid), row.loadsLibdbus);
+}
+
+INSTANTIATE_TEST_SUITE_P(Atspi, AtspiStartTest, ::testing::ValuesIn(STARTS),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Clears, works 12 + 3 = and copies the result through the keyboard; the clipboard shows that the calculator
+// still works.
+void expectWorkingCalculator(XClient& x, Window window) {
+    x.activate(window);
+    ASSERT_TRUE(x.key("Escape"));
+    ASSERT_TRUE(x.type("12+3=P"));
+    EXPECT_TRUE(window_support::waitUntil(
+        [&] {
+            const auto text = x.clipboard();
+            return text && *text == "15";
+        },
+        LAST_RESORT));
+}
+
+TEST_F(AtspiTest, ABusThatGoesAwayLeavesTheCalculatorWorking) {
+    start();
+    parsed(session->client({"walk"}));
+    session->stopAccessibilityBus();
+    expectWorkingCalculator(*x, window);
+    EXPECT_TRUE(x->closeThroughWindowManager(pid, window, LAST_RESORT));
+    EXPECT_EQ(session->waitForExit(pid, LAST_RESORT), 0);
+}
+
+// A bus that takes the connection and then never says a word: the bridge waits for it, the keys do not.
+TEST_F(AtspiTest, ABusThatNeverAnswersLeavesTheCalculatorWorking) {
+    const std::string folder = "/tmp/zifferon-silent-bus-" + std::to_string(getpid());
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::string path = folder + ".socket";
+    std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path.c_str());
+    const int silent = socket(AF_UNIX, SOCK_STREAM, 0);
+    unlink(path.c_str());
+    ASSERT_EQ(bind(silent, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(listen(silent, 4), 0);
+    start({false, false}, {"AT_SPI_BUS_ADDRESS=unix:path=" + path});
+    typeAndWaitForPaint("9");
+    EXPECT_TRUE(mapsLibdbus(pid));
+    expectWorkingCalculator(*x, window);
+    EXPECT_TRUE(x->closeThroughWindowManager(pid, window, LAST_RESORT));
+    EXPECT_EQ(session->waitForExit(pid, LAST_RESORT), 0);
+    close(silent);
+    unlink(path.c_str());
+}
+
+}  // namespace
+}  // namespace zifferon::atspi
