@@ -90,7 +90,6 @@ FrameExtents readFrameExtents() {
 // 200 ms; without a window manager, or without an answer, there is no frame.
 FrameExtents frameExtents() {
     FrameExtents frame;
-    managed = windowManagerRuns();
     if (!managed) return frame;
     XEvent request{};
     request.xclient.type = ClientMessage;
@@ -233,7 +232,13 @@ ScreenArea readPlacementArea() {
     layout.monitors = std::span(monitors, static_cast<std::size_t>(randrMonitors(monitors, MOST_MONITORS, layout.primary)));
     // Xinerama is asked only when RandR has no monitors to give.
     if (layout.monitors.empty()) layout.heads = std::span(heads, static_cast<std::size_t>(xineramaHeads(heads, MOST_MONITORS)));
-    // _NET_WORKAREA holds one rectangle for each desktop; the current desktop's counts.
+    // _NET_WORKAREA holds one rectangle for each desktop; the current desktop's counts. Only a running window
+    // manager keeps it true (one that has gone may have left its last one behind).
+    managed = windowManagerRuns();
+    if (!managed) {
+        placement = placementArea(layout);
+        return placement;
+    }
     long desktop = 0;
     readRootCardinals(atoms[NET_CURRENT_DESKTOP], &desktop, 1);
     constexpr int MOST_DESKTOPS = 64;

@@ -25,7 +25,8 @@ namespace {
 using namespace window_support;
 
 constexpr int SCREEN_WIDTH = 1024, SCREEN_HEIGHT = 768;
-const milliseconds DEADLINE(5000);
+// A bound for waits that end on an event, only for when it never comes: long enough for a busy machine.
+const milliseconds DEADLINE(30000);
 
 std::string firstLine(const std::string& text) { return text.substr(0, text.find('\n')); }
 

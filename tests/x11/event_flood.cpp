@@ -1,8 +1,9 @@
 // Poses as a window manager that never answers: announces itself on the root window with
 // _NET_SUPPORTING_WM_CHECK, so that a new program asks it for frame extents and waits, and then floods the
-// first new top-level window's owner with events while it waits: the number given as the first argument
-// of client messages, which a wait for one property change must look past, then as many changes of
-// another property. Prints "ready" once it is announced, "flooded" once the events are sent.
+// first new top-level window's owner with events while it waits, round after round until that window is
+// mapped: in each round the number given as the first argument of client messages, which a wait for one
+// property change must look past, then as many changes of another property. Prints "ready" once it is
+// announced, "flooded until mapped" once the window is mapped.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
@@ -34,21 +35,26 @@ int main(int argc, char** argv) {
     for (;;) {
         XEvent event;
         XNextEvent(display, &event);
-        if (event.type == CreateNotify && event.xcreatewindow.parent == root) {
-            const Window target = event.xcreatewindow.window;
-            XEvent message{};
-            message.xclient.type = ClientMessage;
-            message.xclient.window = target;
-            message.xclient.message_type = noise;
-            message.xclient.format = 32;
+        if (event.type != CreateNotify || event.xcreatewindow.parent != root) continue;
+        const Window target = event.xcreatewindow.window;
+        XEvent message{};
+        message.xclient.type = ClientMessage;
+        message.xclient.window = target;
+        message.xclient.message_type = noise;
+        message.xclient.format = 32;
+        for (bool mapped = false; !mapped;) {
             for (long i = 0; i < count; ++i) XSendEvent(display, target, False, NoEventMask, &message);
             for (long i = 0; i < count; ++i) {
                 XChangeProperty(display, target, noise, XA_CARDINAL, 32, PropModeReplace,
                                 reinterpret_cast<const unsigned char*>(&i), 1);
             }
             XSync(display, False);
-            std::printf("flooded\n");
-            std::fflush(stdout);
+            while (XPending(display)) {
+                XNextEvent(display, &event);
+                if (event.type == MapNotify && event.xmap.window == target) mapped = true;
+            }
         }
+        std::printf("flooded until mapped\n");
+        std::fflush(stdout);
     }
 }

@@ -81,13 +81,21 @@ TEST_F(MonitorsTest, CentresOnRandrsPrimaryMonitor) {
     expectProgramPosition();
 }
 
-// A window manager's work area (here a panel of 100 pixels at the top and 80 at the bottom of the right
-// monitor) narrows the primary monitor to what it leaves free.
+// A window manager's work area (here panels of 100 pixels at the top and 80 at the bottom) narrows the
+// primary monitor to what it leaves free. The test plays the window manager that announces itself and
+// sets the work area; it answers no frame request, so the program places the window without a frame.
 TEST_F(MonitorsTest, CentresInsideTheWorkArea) {
     startServer(true);
     run({"xrandr", "--setmonitor", "left", "1920/508x1080/286+0+0", "default"});
     run({"xrandr", "--setmonitor", "*right", "1920/508x1080/286+1920+0", "none"});
-    run({"xprop", "-root", "-f", "_NET_WORKAREA", "32c", "-set", "_NET_WORKAREA", "0,100,3840,900"});
+    Display* d = x->raw();
+    const Window check = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 1, 1, 0, 0, 0);
+    XChangeProperty(d, DefaultRootWindow(d), XInternAtom(d, "_NET_SUPPORTING_WM_CHECK", False), XA_WINDOW, 32,
+                    PropModeReplace, reinterpret_cast<const unsigned char*>(&check), 1);
+    const long work[4] = {0, 100, 3840, 900};
+    XChangeProperty(d, DefaultRootWindow(d), XInternAtom(d, "_NET_WORKAREA", False), XA_CARDINAL, 32,
+                    PropModeReplace, reinterpret_cast<const unsigned char*>(work), 4);
+    XSync(d, False);
     int left = -1, top = -1;
     startCalculator(left, top);
     EXPECT_EQ(left, 1920 + (1920 - WIDTH) / 2);
