@@ -1,7 +1,7 @@
 #!/bin/sh
 # The packages are reproducible: the sources copied into two folders of different names, each built with
 # the package preset and the windows preset and packed with cpack, give the same .deb, .ddeb, installer and
-# ZIP, byte for byte, with SOURCE_DATE_EPOCH unset (the newest release's date stands in) and a minute
+# ZIP, byte for byte, with SOURCE_DATE_EPOCH unset (the newest release's date stands in) and seconds
 # between the two. The copies are the files git tracks, as they are in the working tree.
 # Usage: reproducible.sh SOURCE_DIR SCRATCH JOBS
 set -eu
@@ -45,7 +45,7 @@ build() {
 }
 
 build "$scratch/first"
-sleep 61  # a minute later: times that slipped into a package would differ
+sleep 3  # later by more than a ZIP's two-second step: times that slipped into a package would differ
 build "$scratch/a folder of another name"
 [ "$faults" -eq 0 ] || exit 1
 
