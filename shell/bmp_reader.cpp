@@ -111,10 +111,12 @@ bool decodeIco(const unsigned char* data, std::size_t size, Image& out, int want
     const std::size_t images = read16(data + 4);
     if ((size - 6) / ENTRY_SIZE < images) return false;
     // A directory entry's width byte 0 stands for 256.
+    const auto entryWidth = [&](std::size_t entry) {
+        const int width = data[6 + ENTRY_SIZE * entry];
+        return width == 0 ? 256 : width;
+    };
     std::size_t entry = 0;
-    while (wantedWidth != 0 && entry < images && (data[6 + ENTRY_SIZE * entry] == 0 ? 256 : data[6 + ENTRY_SIZE * entry]) != wantedWidth) {
-        ++entry;
-    }
+    while (wantedWidth != 0 && entry < images && entryWidth(entry) != wantedWidth) ++entry;
     if (entry == images) return false;
     const unsigned char* e = data + 6 + ENTRY_SIZE * entry;
     const std::uint32_t bytes = read32(e + 8);

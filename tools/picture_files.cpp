@@ -83,7 +83,8 @@ std::vector<unsigned char> icoFile(const std::vector<IconImage>& images, const s
     constexpr std::uint32_t ENTRY_SIZE = 16;
     const std::uint32_t colours = static_cast<std::uint32_t>(palette.size());
     const auto imageSize = [](const Canvas& picture) {
-        return (rowBytes(picture.width, BITS) + rowBytes(picture.width, 1)) * static_cast<std::uint32_t>(picture.height);
+        const std::uint32_t rows = static_cast<std::uint32_t>(picture.height);
+        return (rowBytes(picture.width, BITS) + rowBytes(picture.width, 1)) * rows;
     };
 
     std::vector<unsigned char> out;

@@ -229,9 +229,12 @@ ScreenArea readPlacementArea() {
     const int screen = DefaultScreen(display);
     layout.screenWidth = DisplayWidth(display, screen);
     layout.screenHeight = DisplayHeight(display, screen);
-    layout.monitors = std::span(monitors, static_cast<std::size_t>(randrMonitors(monitors, MOST_MONITORS, layout.primary)));
+    const int monitorCount = randrMonitors(monitors, MOST_MONITORS, layout.primary);
+    layout.monitors = std::span(monitors, static_cast<std::size_t>(monitorCount));
     // Xinerama is asked only when RandR has no monitors to give.
-    if (layout.monitors.empty()) layout.heads = std::span(heads, static_cast<std::size_t>(xineramaHeads(heads, MOST_MONITORS)));
+    if (monitorCount == 0) {
+        layout.heads = std::span(heads, static_cast<std::size_t>(xineramaHeads(heads, MOST_MONITORS)));
+    }
     // _NET_WORKAREA holds one rectangle for each desktop; the current desktop's counts. Only a running window
     // manager keeps it true (one that has gone may have left its last one behind).
     managed = windowManagerRuns();

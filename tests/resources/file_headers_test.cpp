@@ -87,7 +87,9 @@ TEST(FileHeadersTest, Icon) {
         const int size = SIZES[i];
         SCOPED_TRACE(size);
         const std::size_t entry = 6 + 16 * i;
-        const auto stride = [](int width, int bits) { return (static_cast<std::uint32_t>(width * bits) + 31) / 32 * 4; };
+        const auto stride = [](int width, int bits) {
+            return (static_cast<std::uint32_t>(width * bits) + 31) / 32 * 4;
+        };
         const std::uint32_t imageSize = (stride(size, 4) + stride(size, 1)) * static_cast<std::uint32_t>(size);
         EXPECT_EQ(f.data[entry], size & 0xFF) << "width (0 for 256)";
         EXPECT_EQ(f.data[entry + 1], size & 0xFF) << "height (0 for 256)";

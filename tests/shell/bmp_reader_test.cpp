@@ -118,9 +118,10 @@ std::vector<unsigned char> twoImageIcon() {
         0x00, 0, 0, 0,  // opaque
     };
     const unsigned char smallAt = 6 + 2 * 16, largeAt = static_cast<unsigned char>(smallAt + oneByOne.size());
-    std::vector<unsigned char> file = {0, 0, 1, 0, 2, 0,
-                                       1, 1, 2, 0, 1, 0, 4, 0, static_cast<unsigned char>(oneByOne.size()), 0, 0, 0, smallAt, 0, 0, 0,
-                                       2, 2, 2, 0, 1, 0, 4, 0, 64, 0, 0, 0, largeAt, 0, 0, 0};
+    const auto smallSize = static_cast<unsigned char>(oneByOne.size());
+    std::vector<unsigned char> file = {0, 0, 1, 0, 2, 0,                                            // two images
+                                       1, 1, 2, 0, 1, 0, 4, 0, smallSize, 0, 0, 0, smallAt, 0, 0, 0,  // 1 x 1
+                                       2, 2, 2, 0, 1, 0, 4, 0, 64, 0, 0, 0, largeAt, 0, 0, 0};       // 2 x 2
     file.insert(file.end(), oneByOne.begin(), oneByOne.end());
     file.insert(file.end(), ICON.begin() + 22, ICON.end());
     return file;

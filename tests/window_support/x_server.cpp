@@ -107,7 +107,8 @@ XServer::XServer(const ServerOptions& options) {
                 height = std::max(height, m.height);
             }
         }
-        const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x" + std::to_string(options.depth);
+        const std::string screen =
+            std::to_string(width) + "x" + std::to_string(height) + "x" + std::to_string(options.depth);
         server_ = startServer({"Xvfb", "-screen", "0", screen, "-nolisten", "tcp", "-noreset"},
                               sessionEnvironment("", home_), display_);
         if (!options.monitors.empty()) {

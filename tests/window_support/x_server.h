@@ -1,9 +1,10 @@
 // The tests' own X server: an Xvfb on a free display (it names the display on a pipe with -displayfd once
 // it accepts clients), optionally with openbox on it, each started and stopped by its process id, under a
 // home folder of their own. For several monitors, an Xephyr with one screen for each, joined by Xinerama,
-// runs in that Xvfb (Xvfb's own screens all report themselves at 0, 0), and the tests see the Xephyr. Also the one rule for when a window manager is up: it has answered a frame
-// extents request, asked again every 100 ms since a request sent before it listens is lost (that it has
-// announced itself on the root window is not enough: openbox announces before it takes requests).
+// runs in that Xvfb (Xvfb's own screens all report themselves at 0, 0), and the tests see the Xephyr.
+// Also the one rule for when a window manager is up: it has answered a frame extents request, asked again
+// every 100 ms since a request sent before it listens is lost (that it has announced itself on the root
+// window is not enough: openbox announces before it takes requests).
 #pragma once
 
 #include <X11/Xlib.h>

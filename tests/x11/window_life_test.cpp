@@ -74,7 +74,9 @@ protected:
     }
 
     static std::string faceDifference(const reference::Picture& expected, const Shot& shot) {
-        if (shot.picture.width < expected.width || shot.picture.height < expected.height) return "smaller than the face";
+        if (shot.picture.width < expected.width || shot.picture.height < expected.height) {
+            return "smaller than the face";
+        }
         std::vector<std::uint32_t> face;
         for (int y = 0; y < expected.height; ++y) {
             for (int x = 0; x < expected.width; ++x) face.push_back(shot.picture.at(x, y));
