@@ -265,16 +265,19 @@ TEST_F(WindowLifeTest, HugeResourceTextIsScannedNotParsed) {
 #endif
 }
 
-// A window manager that never answers the frame extents request while events pour in without end: client
-// messages that the wait must look past and other property changes, round after round until the window is
-// mapped. The wait still ends at its deadline, a fifth of a second, and the window maps; a wait that looked
-// at the clock only when no event came would never end.
+// A window manager that never answers the frame extents request and answers it with a flood instead:
+// 200,000 client messages that the wait must look past and as many other property changes. The wait still
+// ends at its deadline, a fifth of a second, once Xlib has read what the server had for it, and the window
+// maps. A wait that looked at the clock only when no event came would scan its queue of client messages for
+// each property change, 200,000 times over, far longer than the test waits for the map.
 TEST_F(WindowLifeTest, FrameExtentsWaitEndsAtItsDeadlineWhateverArrives) {
     startSession(false);
-    Child flood = session->start({EVENT_FLOOD, "5000"});
+    Child flood = session->start({EVENT_FLOOD, "200000"});
     ASSERT_EQ(session->readLine(flood, DEADLINE), "ready");
     startCalculator();
-    EXPECT_EQ(session->readLine(flood, DEADLINE), "flooded until mapped");
+    std::string lines;
+    for (int i = 0; i < 2; ++i) lines += session->readLine(flood, DEADLINE) + "\n";
+    EXPECT_TRUE(lines == "flooded\nmapped\n" || lines == "mapped\nflooded\n") << lines;
 }
 
 // A launcher's DESKTOP_STARTUP_ID: the id is on the window before the map, the launch time from it is the
