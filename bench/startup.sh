@@ -1,7 +1,9 @@
 #!/bin/sh
 # Start-up benchmark: exec to window mapped, exec to first complete paint, and resident memory, each the
 # median of 15 runs of Zifferon and of xcalc (Debian's x11-apps) alternately under one Xvfb without a
-# window manager, which the probe starts itself. Usage: bench/startup.sh [build directory, default build].
+# window manager, which the probe starts itself; then Zifferon's on a desktop whose resource text is 7 MB with
+# Xft.dpi at its very end, which it must scan rather than parse (goal: mapped within 1000 ms).
+# Usage: bench/startup.sh [build directory, default build].
 # Not a test: it only prints.
 set -eu
 cd "$(dirname "$0")/.."
@@ -23,3 +25,9 @@ for program in "$build/app/zifferon" xcalc; do
     "$(median "$program" 4 | awk '{printf "%.2f", $1 / 1024}')"
 done
 echo "(median of $runs runs each, under one Xvfb without a window manager)"
+
+"$build/bench/startup_probe" --resource-text 7000000 "$runs" "$build/app/zifferon" >"$work/runs"
+printf '%-10s %18s %22s %10s   (a 7 MB resource text, scale 2)\n' zifferon \
+  "$(median "$build/app/zifferon" 2 | awk '{printf "%.2f", $1 / 1000}')" \
+  "$(median "$build/app/zifferon" 3 | awk '{printf "%.2f", $1 / 1000}')" \
+  "$(median "$build/app/zifferon" 4 | awk '{printf "%.2f", $1 / 1024}')"

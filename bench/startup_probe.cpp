@@ -3,13 +3,17 @@
 // "<program> <exec to mapped us> <exec to first paint us> <rss kB>" a run. Mapped is the MapNotify of its
 // top-level window; first paint is the last drawing the server reports on the screen before it stays quiet
 // for 300 ms, so a program that draws its picture in many steps is timed to its last step. RSS is read from
-// /proc once the picture is complete. Usage: startup_probe RUNS PROGRAM...
+// /proc once the picture is complete. With --resource-text BYTES the server's resource text is that many
+// bytes of filler lines with Xft.dpi: 192 at its very end, as a desktop with a huge resource database gives
+// it. Usage: startup_probe [--resource-text BYTES] RUNS PROGRAM...
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <string>
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/Xdamage.h>
 #include <poll.h>
@@ -75,11 +79,35 @@ bool measure(Display* display, int damageEvent, const std::string& program, cons
     return mapped >= 0 && lastDamage >= mapped;
 }
 
+// The resource text of bytes filler bytes and the Xft.dpi line, set as xrdb would, in pieces well inside
+// the largest request a server takes.
+void setResourceText(Display* display, std::size_t bytes) {
+    std::string text;
+    for (unsigned long line = 0; text.size() < bytes; ++line) {
+        text += "Bench.filler.line" + std::to_string(line) + ".resource:\tsome value of no meaning\n";
+    }
+    text += "Xft.dpi:\t192\n";
+    constexpr std::size_t PIECE = 256 * 1024;
+    for (std::size_t at = 0; at < text.size(); at += PIECE) {
+        const std::size_t length = std::min(PIECE, text.size() - at);
+        XChangeProperty(display, DefaultRootWindow(display), XA_RESOURCE_MANAGER, XA_STRING, 8,
+                        at == 0 ? PropModeReplace : PropModeAppend,
+                        reinterpret_cast<const unsigned char*>(text.data() + at), static_cast<int>(length));
+    }
+    XSync(display, False);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    std::size_t resourceText = 0;
+    if (argc > 2 && std::strcmp(argv[1], "--resource-text") == 0) {
+        resourceText = std::strtoul(argv[2], nullptr, 10);
+        argc -= 2;
+        argv += 2;
+    }
     if (argc < 3) {
-        std::fprintf(stderr, "usage: startup_probe RUNS PROGRAM...\n");
+        std::fprintf(stderr, "usage: startup_probe [--resource-text BYTES] RUNS PROGRAM...\n");
         return 2;
     }
     const int runs = std::atoi(argv[1]);
@@ -93,6 +121,7 @@ int main(int argc, char** argv) {
             return 1;
         }
         damageEvent += XDamageNotify;
+        if (resourceText > 0) setResourceText(display, resourceText);
         const Window root = DefaultRootWindow(display);
         XSelectInput(display, root, SubstructureNotifyMask);
         XDamageCreate(display, root, XDamageReportRawRectangles);  // one event for each drawing request

@@ -3,6 +3,7 @@
 #
 # zifferon_read_changelog(FILE VERSIONS DATES): the releases' versions and dates (YYYY-MM-DD), newest first.
 # zifferon_debian_changelog(FILE OUT PACKAGE MAINTAINER): writes the Debian changelog of a native package.
+# zifferon_epoch_seconds(DATE OUT): seconds from 1970-01-01 to DATE (YYYY-MM-DD) at midnight UTC.
 
 function(zifferon_read_changelog file versions_var dates_var)
   file(STRINGS ${file} lines REGEX "^## ")
@@ -73,4 +74,27 @@ function(zifferon_debian_changelog file out package maintainer)
   endforeach()
   string(APPEND text "\n${trailer}\n")
   file(WRITE ${out} "${text}")
+endfunction()
+
+# Days from the civil date by the era method (a year of March to February, eras of 400 years).
+function(zifferon_epoch_seconds date out_var)
+  string(REGEX MATCH "^([0-9]+)-0*([0-9]+)-0*([0-9]+)$" _ "${date}")
+  set(y ${CMAKE_MATCH_1})
+  set(m ${CMAKE_MATCH_2})
+  set(d ${CMAKE_MATCH_3})
+  if(m LESS_EQUAL 2)
+    math(EXPR y "${y} - 1")
+  endif()
+  math(EXPR era "${y} / 400")
+  math(EXPR year_of_era "${y} - ${era} * 400")
+  if(m GREATER 2)
+    math(EXPR shifted_month "${m} - 3")
+  else()
+    math(EXPR shifted_month "${m} + 9")
+  endif()
+  math(EXPR day_of_year "(153 * ${shifted_month} + 2) / 5 + ${d} - 1")
+  math(EXPR day_of_era "${year_of_era} * 365 + ${year_of_era} / 4 - ${year_of_era} / 100 + ${day_of_year}")
+  math(EXPR days "${era} * 146097 + ${day_of_era} - 719468")
+  math(EXPR seconds "${days} * 86400")
+  set(${out_var} ${seconds} PARENT_SCOPE)
 endfunction()

@@ -34,7 +34,8 @@ set(CPACK_NSIS_URL_INFO_ABOUT https://github.com/zifferon/zifferon)
 # A 64-bit installer for a 64-bit program: it writes to Program Files, not Program Files (x86), and to
 # the registry's own 64-bit view, where Add/Remove Programs looks for 64-bit programs.
 set(CPACK_NSIS_INSTALL_ROOT "$PROGRAMFILES64")
-set(CPACK_NSIS_DEFINES "Unicode true\nTarget amd64-unicode")
+# Installed files get the time of the install, not of the build, so that two builds make the same installer.
+set(CPACK_NSIS_DEFINES "Unicode true\nTarget amd64-unicode\nSetDateSave off")
 set(CPACK_NSIS_MANIFEST_DPI_AWARE ON)
 set(CPACK_INSTALL_CMAKE_PROJECTS "${CMAKE_BINARY_DIR};${PROJECT_NAME};ALL;/")
 include(CPack)

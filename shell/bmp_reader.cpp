@@ -104,12 +104,23 @@ bool decodeBmp(const unsigned char* data, std::size_t size, Image& out) {
     return readDib(data, size, FILE_HEADER_SIZE, data + pixelOffset, 1, dib) && decodePixels(dib, out);
 }
 
-bool decodeIco(const unsigned char* data, std::size_t size, Image& out) {
-    constexpr std::size_t DIRECTORY_SIZE = 6 + 16;
-    if (data == nullptr || size < DIRECTORY_SIZE) return false;
+bool decodeIco(const unsigned char* data, std::size_t size, Image& out, int wantedWidth) {
+    constexpr std::size_t ENTRY_SIZE = 16;
+    if (data == nullptr || size < 6 + ENTRY_SIZE) return false;
     if (read16(data) != 0 || read16(data + 2) != 1 || read16(data + 4) == 0) return false;
-    const std::uint32_t bytes = read32(data + 6 + 8);
-    const std::uint32_t offset = read32(data + 6 + 12);
+    const std::size_t images = read16(data + 4);
+    if ((size - 6) / ENTRY_SIZE < images) return false;
+    // A directory entry's width byte 0 stands for 256.
+    const auto entryWidth = [&](std::size_t entry) {
+        const int width = data[6 + ENTRY_SIZE * entry];
+        return width == 0 ? 256 : width;
+    };
+    std::size_t entry = 0;
+    while (wantedWidth != 0 && entry < images && entryWidth(entry) != wantedWidth) ++entry;
+    if (entry == images) return false;
+    const unsigned char* e = data + 6 + ENTRY_SIZE * entry;
+    const std::uint32_t bytes = read32(e + 8);
+    const std::uint32_t offset = read32(e + 12);
     if (offset > size || bytes > size - offset) return false;
 
     // Inside the icon: colour rows, then the one-bit AND mask rows, both bottom-up.
@@ -122,6 +133,7 @@ bool decodeIco(const unsigned char* data, std::size_t size, Image& out) {
     const auto available = static_cast<std::size_t>(data + offset + bytes - mask);  // readDib saw the colour rows fit
     if (available / maskStride < height) return false;
 
+    if (wantedWidth != 0 && dib.width != wantedWidth) return false;
     Image image;
     if (!decodePixels(dib, image)) return false;
     for (int y = 0; y < dib.height; ++y) {

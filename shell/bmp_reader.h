@@ -17,7 +17,8 @@ struct Image {
 // Decodes an uncompressed BI_RGB BMP of 1 or 4 bits per pixel. Returns false for anything else.
 bool decodeBmp(const unsigned char* data, std::size_t size, Image& out);
 
-// Decodes the first image of an ICO file (4 bits per pixel with an AND mask); masked pixels get alpha 0.
-bool decodeIco(const unsigned char* data, std::size_t size, Image& out);
+// Decodes one image of an ICO file (4 bits per pixel with an AND mask): the first, or with width given the
+// first of that width. Masked pixels get alpha 0.
+bool decodeIco(const unsigned char* data, std::size_t size, Image& out, int width = 0);
 
 }  // namespace zifferon

@@ -12,16 +12,24 @@ namespace {
 // Decoded once at start-up and only read afterwards, so painting never allocates.
 std::array<Image, 4> decoded;
 std::array<ShellPicture, 4> pictures;
+std::array<Image, WINDOW_ICON_SIZES.size()> decodedIcons;
+std::array<ShellPicture, WINDOW_ICON_SIZES.size()> icons;
+const ShellPicture NO_PICTURE{};
 
 const char* decodePictures() {
     const bool ok = decodeBmp(FACE_BMP.data, FACE_BMP.size, decoded[0]) &&
                     decodeBmp(GLYPHS_BMP.data, GLYPHS_BMP.size, decoded[1]) &&
                     decodeBmp(LAMPS_BMP.data, LAMPS_BMP.size, decoded[2]) &&
-                    decodeIco(ICON_ICO.data, ICON_ICO.size, decoded[3]);
+                    decodeIco(ICON_ICO.data, ICON_ICO.size, decoded[3], 32);
     for (std::size_t i = 0; i < decoded.size(); ++i) {
         pictures[i] = {decoded[i].width, decoded[i].height, decoded[i].pixels.data()};
     }
-    return ok ? nullptr : "cannot decode the embedded pictures";
+    bool iconsOk = true;
+    for (std::size_t i = 0; i < WINDOW_ICON_SIZES.size(); ++i) {
+        iconsOk = iconsOk && decodeIco(ICON_ICO.data, ICON_ICO.size, decodedIcons[i], WINDOW_ICON_SIZES[i]);
+        icons[i] = {decodedIcons[i].width, decodedIcons[i].height, decodedIcons[i].pixels.data()};
+    }
+    return ok && iconsOk ? nullptr : "cannot decode the embedded pictures";
 }
 
 
@@ -48,6 +56,12 @@ const char* loadPictures() {
 }
 
 const ShellPicture& picture(PictureId id) { return pictures[static_cast<std::size_t>(id)]; }
+
+const ShellPicture& iconPicture(int size) {
+    for (std::size_t i = 0; i < WINDOW_ICON_SIZES.size(); ++i)
+        if (WINDOW_ICON_SIZES[i] == size) return icons[i];
+    return NO_PICTURE;
+}
 
 void paintWindow(Canvas& target) {
     const PaintPlan plan = planPaint();

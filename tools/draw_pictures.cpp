@@ -238,21 +238,133 @@ std::uint8_t iconColour(char key) {
     std::exit(1);
 }
 
-std::vector<unsigned char> drawIcon() {
-    Canvas colours(32, 32, S_BLACK);
-    Canvas transparent(32, 32, 0);
-    for (int y = 0; y < 32; ++y) {
-        if (ICON[y].size() != 32) {
-            std::fprintf(stderr, "draw_pictures: icon row %d is not 32 wide\n", y);
-            std::exit(1);
-        }
-        for (int x = 0; x < 32; ++x) {
-            const char key = ICON[y][static_cast<std::size_t>(x)];
-            colours.at(x, y) = iconColour(key);
-            transparent.at(x, y) = key == '.' ? 1 : 0;
+// The 16 x 16 icon, drawn for its size: too small for gaps between the keys, so each row of keys is one
+// light-grey band with the three dots and the bar in it.
+constexpr std::string_view ICON_16[16] = {
+    "................",
+    "..NNNNNNNNNN....",
+    ".NWWWWWWWWWWN...",
+    ".NWWWgWggWgWNb..",
+    ".NWWWWWWWWWWN.b.",
+    ".NNNNNNNNNNNNb..",
+    ".NLrLrLrLrrLN.b.",
+    ".NNNNNNNNNNNNb..",
+    ".NLrLrLrLrrLN.b.",
+    ".NNNNNNNNNNNNb..",
+    ".NLrLrLrLrrLN.b.",
+    ".NNNNNNNNNNNNb..",
+    ".NLrLrLrLrrLN.b.",
+    "..NNNNNNNNNN.b..",
+    "....b.b.b.b.b.b.",
+    "...b.b.b.b.b.b..",
+};
+
+// The calculator at a size of its own, from the same parts as the 32 x 32 picture: a navy body with cut
+// corners, a navy frame round a white display (its rows given as W and g) and four rows of keys, three small
+// ones with a dot and a wide one with a bar, and a dotted shadow two pixels wide to the right and below.
+struct IconLayout {
+    int size;
+    int left, top, right, bottom;  // the body, inclusive
+    int frame;                     // navy between the body's edge and the display and the keys
+    std::array<std::string_view, 9> display;
+    int keysTop, keyHeight, rowGap;
+    int smallWidth, columnGap, wideWidth;
+    int markTop, markHeight;  // the dots' and the bar's rows within a key
+    int dotWidth, barInset;   // a dot in the middle of a small key; the bar leaves barInset either side
+};
+
+// 22 and 24: keys two rows high, their dot and bar on the upper row.
+const IconLayout ICON_22 = {22, 1, 1, 18, 19, 1,
+                            {"WWWWWWWWWWWWWWWW", "WWWWWWgWggWggWWW", "WWWWWWgWWgWWgWWW", "WWWWWWWWWWWWWWWW"},
+                            7, 2, 1, 3, 1, 4, 0, 1, 1, 1};
+const IconLayout ICON_24 = {24, 1, 1, 20, 20, 2,
+                            {"WWWWWWWWWWWWWWWW", "WWWWWWgWggWggWWW", "WWWWWWgWWgWWgWWW", "WWWWWWWWWWWWWWWW"},
+                            8, 2, 1, 3, 1, 4, 0, 1, 1, 1};
+// 48: half as large again as the 32, in whole pixels: keys 4 high, gaps of 2, dots 2 x 2.
+const IconLayout ICON_48 = {48, 6, 3, 38, 41, 3,
+                            {"WWWWWWWWWWWWWWWWWWWWWWWWWWW", "WWWWWWWWWWWWWWWWWWWWWWWWWWW",
+                             "WWWWWWWWWWWWWgWWWggWWWggWWW", "WWWWWWWWWWWWggWWWWWgWWWWgWW",
+                             "WWWWWWWWWWWWWgWWWWgWWWWgWWW", "WWWWWWWWWWWWWgWWWgWWWWWWgWW",
+                             "WWWWWWWWWWWWgggWWgggWWggWWW", "WWWWWWWWWWWWWWWWWWWWWWWWWWW",
+                             "WWWWWWWWWWWWWWWWWWWWWWWWWWW"},
+                            17, 4, 2, 4, 2, 9, 1, 2, 2, 2};
+
+void drawLayout(Canvas& colours, Canvas& transparent, const IconLayout& l) {
+    const auto put = [&](int x, int y, std::uint8_t colour) {
+        colours.at(x, y) = colour;
+        transparent.at(x, y) = 0;
+    };
+    for (int y = l.top; y <= l.bottom; ++y)
+        for (int x = l.left; x <= l.right; ++x)
+            if ((x != l.left && x != l.right) || (y != l.top && y != l.bottom)) put(x, y, S_DARK_BLUE);
+    const int inner = l.left + l.frame;
+    for (std::size_t row = 0; row < l.display.size() && !l.display[row].empty(); ++row)
+        for (std::size_t x = 0; x < l.display[row].size(); ++x)
+            put(inner + static_cast<int>(x), l.top + l.frame + static_cast<int>(row),
+                l.display[row][x] == 'g' ? S_DARK_GREEN : S_WHITE);
+    for (int row = 0; row < 4; ++row) {
+        const int top = l.keysTop + row * (l.keyHeight + l.rowGap);
+        int left = inner;
+        for (int key = 0; key < 4; ++key) {
+            const bool wide = key == 3;
+            const int width = wide ? l.wideWidth : l.smallWidth;
+            const int markLeft = wide ? l.barInset : (width - l.dotWidth) / 2;
+            const int markRight = wide ? width - l.barInset : markLeft + l.dotWidth;
+            for (int y = 0; y < l.keyHeight; ++y)
+                for (int x = 0; x < width; ++x) {
+                    const bool mark = y >= l.markTop && y < l.markTop + l.markHeight && x >= markLeft && x < markRight;
+                    put(left + x, top + y, mark ? S_DARK_RED : S_LIGHT_GREY);
+                }
+            left += width + l.columnGap;
         }
     }
-    return icoFile(colours, transparent, STANDARD_PALETTE);
+    // Every other pixel of the two columns right of the body and the two rows below it.
+    for (int y = l.top + 2; y <= l.bottom + 2; ++y)
+        for (int x = l.left + 2; x <= l.right + 2; ++x)
+            if ((x > l.right || y > l.bottom) && (x + y) % 2 == 0) put(x, y, S_BLUE);
+}
+
+IconImage fromRows(const std::string_view* rows, int size) {
+    IconImage image{Canvas(size, size, S_BLACK), Canvas(size, size, 0)};
+    for (int y = 0; y < size; ++y) {
+        if (rows[y].size() != static_cast<std::size_t>(size)) {
+            std::fprintf(stderr, "draw_pictures: row %d of the %d x %d icon is not %d wide\n", y, size, size, size);
+            std::exit(1);
+        }
+        for (int x = 0; x < size; ++x) {
+            const char key = rows[y][static_cast<std::size_t>(x)];
+            image.picture.at(x, y) = iconColour(key);
+            image.transparent.at(x, y) = key == '.' ? 1 : 0;
+        }
+    }
+    return image;
+}
+
+IconImage fromLayout(const IconLayout& layout) {
+    IconImage image{Canvas(layout.size, layout.size, S_BLACK), Canvas(layout.size, layout.size, 1)};
+    drawLayout(image.picture, image.transparent, layout);
+    return image;
+}
+
+// Each pixel a square of factor x factor pixels: the large sizes are the 32 x 32 picture, as sharp.
+IconImage enlarged(const IconImage& small, int factor) {
+    const int size = small.picture.width * factor;
+    IconImage image{Canvas(size, size, S_BLACK), Canvas(size, size, 0)};
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x) {
+            image.picture.at(x, y) = small.picture.at(x / factor, y / factor);
+            image.transparent.at(x, y) = small.transparent.at(x / factor, y / factor);
+        }
+    return image;
+}
+
+// Every size that a desktop asks for, smallest first: drawn for 16, 22, 24 and 48, the 32 x 32 picture
+// itself, and that picture doubled for 64 and eight times for 256.
+std::vector<unsigned char> drawIcon() {
+    const IconImage icon32 = fromRows(ICON, 32);
+    return icoFile({fromRows(ICON_16, 16), fromLayout(ICON_22), fromLayout(ICON_24), icon32, fromLayout(ICON_48),
+                    enlarged(icon32, 2), enlarged(icon32, 8)},
+                   STANDARD_PALETTE);
 }
 
 bool writeFile(const std::string& path, const std::vector<unsigned char>& bytes) {

@@ -78,34 +78,44 @@ std::vector<unsigned char> bmpFile(const Canvas& picture, int bitsPerPixel, cons
     return out;
 }
 
-std::vector<unsigned char> icoFile(const Canvas& picture, const Canvas& transparent, const std::vector<Rgb>& palette) {
+std::vector<unsigned char> icoFile(const std::vector<IconImage>& images, const std::vector<Rgb>& palette) {
     constexpr int BITS = 4;
-    constexpr std::uint32_t DIRECTORY_SIZE = 6 + 16;
+    constexpr std::uint32_t ENTRY_SIZE = 16;
     const std::uint32_t colours = static_cast<std::uint32_t>(palette.size());
-    const std::uint32_t imageSize = (rowBytes(picture.width, BITS) + rowBytes(picture.width, 1)) *
-                                    static_cast<std::uint32_t>(picture.height);
-    const std::uint32_t resourceSize = INFO_HEADER_SIZE + 4 * colours + imageSize;
+    const auto imageSize = [](const Canvas& picture) {
+        const std::uint32_t rows = static_cast<std::uint32_t>(picture.height);
+        return (rowBytes(picture.width, BITS) + rowBytes(picture.width, 1)) * rows;
+    };
 
     std::vector<unsigned char> out;
     put16(out, 0);  // reserved
     put16(out, 1);  // an icon, not a cursor
-    put16(out, 1);  // one image
-    out.push_back(static_cast<unsigned char>(picture.width));
-    out.push_back(static_cast<unsigned char>(picture.height));
-    out.push_back(static_cast<unsigned char>(colours));
-    out.push_back(0);  // reserved
-    put16(out, 1);     // planes
-    put16(out, BITS);
-    put32(out, resourceSize);
-    put32(out, DIRECTORY_SIZE);
-
-    // The image's height counts the colour rows and the mask rows together; icons carry no resolution.
-    putInfoHeader(out, picture.width, 2 * picture.height, BITS, imageSize, colours, 0);
-    putPalette(out, palette);
-    putRows(out, picture, BITS);
-    Canvas mask(transparent.width, transparent.height, 0);
-    for (std::size_t i = 0; i < mask.index.size(); ++i) mask.index[i] = transparent.index[i] != 0 ? 1 : 0;
-    putRows(out, mask, 1);
+    put16(out, static_cast<std::uint32_t>(images.size()));
+    std::uint32_t offset = 6 + ENTRY_SIZE * static_cast<std::uint32_t>(images.size());
+    for (const IconImage& image : images) {
+        const Canvas& picture = image.picture;
+        const std::uint32_t resourceSize = INFO_HEADER_SIZE + 4 * colours + imageSize(picture);
+        // A side of 256 is written as 0.
+        out.push_back(static_cast<unsigned char>(picture.width & 0xFF));
+        out.push_back(static_cast<unsigned char>(picture.height & 0xFF));
+        out.push_back(static_cast<unsigned char>(colours));
+        out.push_back(0);  // reserved
+        put16(out, 1);     // planes
+        put16(out, BITS);
+        put32(out, resourceSize);
+        put32(out, offset);
+        offset += resourceSize;
+    }
+    for (const IconImage& image : images) {
+        const Canvas& picture = image.picture;
+        // The image's height counts the colour rows and the mask rows together; icons carry no resolution.
+        putInfoHeader(out, picture.width, 2 * picture.height, BITS, imageSize(picture), colours, 0);
+        putPalette(out, palette);
+        putRows(out, picture, BITS);
+        Canvas mask(image.transparent.width, image.transparent.height, 0);
+        for (std::size_t i = 0; i < mask.index.size(); ++i) mask.index[i] = image.transparent.index[i] != 0 ? 1 : 0;
+        putRows(out, mask, 1);
+    }
     return out;
 }
 

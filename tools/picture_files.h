@@ -25,7 +25,14 @@ struct Canvas {
 // bitsPerPixel is 1 or 4; every index in the canvas must lie within the palette.
 std::vector<unsigned char> bmpFile(const Canvas& picture, int bitsPerPixel, const std::vector<Rgb>& palette);
 
-// One 4-bit image with its AND mask; a non-zero entry in transparent makes that pixel show the screen.
-std::vector<unsigned char> icoFile(const Canvas& picture, const Canvas& transparent, const std::vector<Rgb>& palette);
+// One image of an icon: the picture and its AND mask, where a non-zero entry makes the pixel show the screen.
+struct IconImage {
+    Canvas picture;
+    Canvas transparent;
+};
+
+// The images as 4-bit pictures with their masks, in the order given, all with the one palette; at most 256
+// pixels on a side.
+std::vector<unsigned char> icoFile(const std::vector<IconImage>& images, const std::vector<Rgb>& palette);
 
 }  // namespace zifferon::tools

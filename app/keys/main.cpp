@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -103,6 +104,66 @@ void workKey(const Options& options, unsigned char key) {
     if (out.size() >= FLUSH_SIZE) flushOutput();
 }
 
+// A terminal's cursor and function keys send escape sequences, ESC [ parameters final or ESC O final;
+// each is one key that does nothing, so an arrow typed by mistake does not clear the calculation (ESC) and
+// then work the letters of its sequence. A lone Escape is still CLR. Only a terminal's input is read so:
+// piped bytes are keys one by one, as documented.
+class TerminalInput {
+public:
+    void work(const Options& options, const char* bytes, std::size_t count) {
+        for (std::size_t i = 0; i < count; ++i) take(options, static_cast<unsigned char>(bytes[i]));
+        // A terminal sends a sequence in one piece: an Escape that ends what it handed over stands alone.
+        if (state_ == State::Escape) {
+            state_ = State::Keys;
+            workKey(options, ESCAPE);
+        }
+    }
+
+private:
+    static constexpr unsigned char ESCAPE = 27;
+    enum class State : std::uint8_t { Keys, Escape, Csi, Ss3 };
+
+    void take(const Options& options, unsigned char byte) {
+        switch (state_) {
+            case State::Keys:
+                if (byte == ESCAPE) {
+                    state_ = State::Escape;
+                } else {
+                    workKey(options, byte);
+                }
+                return;
+            case State::Escape:
+                if (byte == '[') {
+                    state_ = State::Csi;
+                } else if (byte == 'O') {
+                    state_ = State::Ss3;
+                } else {
+                    // Escape and then another key: CLR, and that key as itself (another Escape waits again).
+                    state_ = State::Keys;
+                    workKey(options, ESCAPE);
+                    take(options, byte);
+                }
+                return;
+            case State::Csi:
+                if (byte >= 0x20 && byte <= 0x3F) return;  // parameter and intermediate bytes
+                state_ = State::Keys;
+                // The final byte ends the sequence; anything else breaks it off and is a key of its own.
+                if (byte < 0x40 || byte > 0x7E) take(options, byte);
+                return;
+            case State::Ss3:
+                state_ = State::Keys;
+                if (byte >= 0x40 && byte <= 0x7E) return;
+                // Escape, O and then no final byte: the keys typed were CLR and OCT.
+                workKey(options, ESCAPE);
+                workKey(options, 'O');
+                take(options, byte);
+                return;
+        }
+    }
+
+    State state_ = State::Keys;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -163,6 +224,7 @@ int main(int argc, char** argv) {
     } else {
         options.interactive = isatty(STDIN_FILENO) == 1;
         static char buffer[FLUSH_SIZE];
+        TerminalInput terminal;
         bool lineOpen = false;
         for (;;) {
             // Whatever the keys so far printed goes out before the program waits for more of them.
@@ -173,7 +235,11 @@ int main(int argc, char** argv) {
                 if (errno == EINTR) continue;
                 fail(std::string("cannot read standard input: ") + std::strerror(errno));
             }
-            for (ssize_t i = 0; i < got; ++i) workKey(options, static_cast<unsigned char>(buffer[i]));
+            if (options.interactive) {
+                terminal.work(options, buffer, static_cast<std::size_t>(got));
+            } else {
+                for (ssize_t i = 0; i < got; ++i) workKey(options, static_cast<unsigned char>(buffer[i]));
+            }
             lineOpen = buffer[got - 1] != '\n';
         }
         if (options.interactive) displayOwed = displayOwed && lineOpen;

@@ -3,7 +3,7 @@
 // the shell's. SIGTERM, SIGINT and SIGHUP close it as the window manager's close does, also during start-up;
 // another program destroying the window ends it with 1, as a lost connection does. It answers a launcher's
 // startup notification on every way out once the display is open; of the desktop's resources it reads only
-// Xft.dpi. The command line is ignored.
+// Xft.dpi. Of its command line only --help and --version mean anything; they print and exit without a display.
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 #include <unistd.h>
@@ -36,7 +36,8 @@ const char* const ATOM_NAMES[ATOM_COUNT] = {"WM_PROTOCOLS", "WM_DELETE_WINDOW", 
                                             "_NET_WM_PID", "_NET_WM_ICON", "_NET_WM_STATE", "_NET_WM_STATE_ABOVE",
                                             "_MOTIF_WM_HINTS", "_NET_REQUEST_FRAME_EXTENTS", "_NET_FRAME_EXTENTS",
                                             "_NET_SUPPORTING_WM_CHECK", "_NET_STARTUP_ID", "_NET_WM_USER_TIME",
-                                            "_NET_STARTUP_INFO_BEGIN", "_NET_STARTUP_INFO"};
+                                            "_NET_STARTUP_INFO_BEGIN", "_NET_STARTUP_INFO",
+                                            "_NET_WORKAREA", "_NET_CURRENT_DESKTOP"};
 
 // How long past the clipboard hand-off's own limit the close may go on when a flood holds it inside Xlib.
 constexpr long CLOSE_GRACE_MS = 200;
@@ -102,8 +103,8 @@ int startUp() {
     Visual* visual = DefaultVisual(display, screen);
     if (visual->c_class != TrueColor) return failStart("the screen is not TrueColor, which the face needs");
 
-    scale = faceScale(desktopDpi(), FACE_WIDTH, FACE_HEIGHT, DisplayWidth(display, screen),
-                      DisplayHeight(display, screen));
+    const ScreenArea area = readPlacementArea();
+    scale = faceScale(desktopDpi(), FACE_WIDTH, FACE_HEIGHT, area.width, area.height);
     const int width = FACE_WIDTH * scale, height = FACE_HEIGHT * scale;
 
     if (const char* reason = startShell(BackendEffects{.beep = beep, .repaint = markForPaint,
@@ -160,7 +161,21 @@ int closeDown(bool windowDestroyed) {
     return 0;
 }
 
-int run() {
+// What --help and --version print goes to standard output; one that cannot be written fails the request.
+int print(const char* text) {
+    if (std::fputs(text, stdout) < 0 || std::fflush(stdout) != 0) {
+        std::fprintf(stderr, "zifferon: cannot write standard output\n");
+        return 1;
+    }
+    return 0;
+}
+
+int run(int argc, char** argv) {
+    switch (commandLineAsk(argc, argv)) {
+        case CommandLineAsk::Help: return print(helpText(HelpFor::X11));
+        case CommandLineAsk::Version: return print(versionText());
+        case CommandLineAsk::OpenWindow: break;
+    }
     if (const int failed = startUp()) return failed;
     return closeDown(runLoop());
 }
@@ -169,4 +184,4 @@ int run() {
 
 }  // namespace zifferon
 
-int main() { return zifferon::run(); }
+int main(int argc, char** argv) { return zifferon::run(argc, argv); }

@@ -2,9 +2,12 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/Xinerama.h>
+#include <X11/extensions/Xrandr.h>
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 
@@ -38,15 +41,20 @@ void setAtomProperty(Atom property, Atom type, const void* data, int count, int 
                     static_cast<const unsigned char*>(data), count);
 }
 
-// The 32 x 32 icon as ARGB, its masked pixels transparent.
+// The icon as ARGB at 16, 32 and 48 pixels, and at 64 for a face drawn twice as large or more, each size
+// its width, its height and its pixels; the masked pixels are transparent.
 void setIcon() {
-    const ShellPicture& icon = picture(PictureId::Icon);
-    if (icon.width != 32 || icon.height != 32) return;
-    static long data[2 + 32 * 32];
-    data[0] = 32;
-    data[1] = 32;
-    for (std::size_t i = 0; i < 32 * 32; ++i) data[2 + i] = static_cast<long>(icon.pixels[i]);
-    setAtomProperty(atoms[NET_WM_ICON], XA_CARDINAL, data, 2 + 32 * 32);
+    static long data[(2 + 16 * 16) + (2 + 32 * 32) + (2 + 48 * 48) + (2 + 64 * 64)];
+    int count = 0;
+    for (const int size : WINDOW_ICON_SIZES) {
+        if (size == 64 && scale < 2) continue;
+        const ShellPicture& icon = iconPicture(size);
+        if (icon.width != size || icon.height != size) continue;
+        data[count++] = size;
+        data[count++] = size;
+        for (int i = 0; i < size * size; ++i) data[count++] = static_cast<long>(icon.pixels[i]);
+    }
+    if (count > 0) setAtomProperty(atoms[NET_WM_ICON], XA_CARDINAL, data, count);
 }
 
 bool windowManagerRuns() {
@@ -82,7 +90,6 @@ FrameExtents readFrameExtents() {
 // 200 ms; without a window manager, or without an answer, there is no frame.
 FrameExtents frameExtents() {
     FrameExtents frame;
-    managed = windowManagerRuns();
     if (!managed) return frame;
     XEvent request{};
     request.xclient.type = ClientMessage;
@@ -109,17 +116,65 @@ FrameExtents frameExtents() {
     }
 }
 
+// A root window property of 32-bit items, at most count of them; how many were read.
+int readRootCardinals(Atom property, long* values, int count) {
+    Atom type;
+    int format;
+    unsigned long items = 0, after;
+    unsigned char* data = nullptr;
+    int read = 0;
+    if (XGetWindowProperty(display, DefaultRootWindow(display), property, 0, count, False, XA_CARDINAL, &type,
+                           &format, &items, &after, &data) == Success &&
+        type == XA_CARDINAL && format == 32) {
+        read = static_cast<int>(std::min<unsigned long>(items, static_cast<unsigned long>(count)));
+        for (int i = 0; i < read; ++i) values[i] = reinterpret_cast<const long*>(data)[i];
+    }
+    if (data) XFree(data);
+    return read;
+}
+
+// Monitors as RandR 1.5 lists them, with the primary one's index, or none when the server lacks RandR 1.5.
+int randrMonitors(ScreenArea* areas, int capacity, int& primary) {
+    int eventBase, errorBase, major = 0, minor = 0;
+    if (!XRRQueryExtension(display, &eventBase, &errorBase) || !XRRQueryVersion(display, &major, &minor) ||
+        major * 100 + minor < 105) {
+        return 0;
+    }
+    int count = 0;
+    XRRMonitorInfo* monitors = XRRGetMonitors(display, DefaultRootWindow(display), True, &count);
+    if (!monitors) return 0;
+    count = std::min(count, capacity);
+    for (int i = 0; i < count; ++i) {
+        areas[i] = {monitors[i].x, monitors[i].y, monitors[i].width, monitors[i].height};
+        if (monitors[i].primary) primary = i;
+    }
+    XRRFreeMonitors(monitors);
+    return count;
+}
+
+// Xinerama's heads, in the server's order, or none when it is not active.
+int xineramaHeads(ScreenArea* areas, int capacity) {
+    int eventBase, errorBase, count = 0;
+    if (!XineramaQueryExtension(display, &eventBase, &errorBase) || !XineramaIsActive(display)) return 0;
+    XineramaScreenInfo* heads = XineramaQueryScreens(display, &count);
+    if (!heads) return 0;
+    count = std::min(count, capacity);
+    for (int i = 0; i < count; ++i) areas[i] = {heads[i].x_org, heads[i].y_org, heads[i].width, heads[i].height};
+    XFree(heads);
+    return count;
+}
+
+ScreenArea placement;  // where the window is centred
+
 // Centres the frame the window manager will draw, as the window's outer rectangle; the position goes into the
-// size hints so that the window manager keeps it.
+// size hints as the program's choice, which the window manager may follow or better.
 void placeWindow(int width, int height, const FrameExtents& frame) {
     frameUsed = frame;
-    const int screen = DefaultScreen(display);
-    const WindowPosition position = centreWindow(static_cast<std::int16_t>(width + frame.left + frame.right),
-                                                 static_cast<std::int16_t>(height + frame.top + frame.bottom),
-                                                 static_cast<std::int16_t>(DisplayWidth(display, screen)),
-                                                 static_cast<std::int16_t>(DisplayHeight(display, screen)));
+    const WindowPosition position = centreWindowIn(static_cast<std::int16_t>(width + frame.left + frame.right),
+                                                   static_cast<std::int16_t>(height + frame.top + frame.bottom),
+                                                   placement);
     XSizeHints* size = XAllocSizeHints();
-    size->flags = PMinSize | PMaxSize | PPosition | USPosition | PWinGravity;
+    size->flags = PMinSize | PMaxSize | PPosition | PWinGravity;
     size->x = position.x;
     size->y = position.y;
     size->min_width = size->max_width = width;
@@ -165,6 +220,42 @@ void describeWindow(int width, int height) {
     setAtomProperty(atoms[NET_WM_STATE], XA_ATOM, &atoms[NET_WM_STATE_ABOVE], 1);
     describeLaunch();
     setIcon();
+}
+
+ScreenArea readPlacementArea() {
+    constexpr int MOST_MONITORS = 16;
+    ScreenArea monitors[MOST_MONITORS], heads[MOST_MONITORS];
+    MonitorLayout layout;
+    const int screen = DefaultScreen(display);
+    layout.screenWidth = DisplayWidth(display, screen);
+    layout.screenHeight = DisplayHeight(display, screen);
+    const int monitorCount = randrMonitors(monitors, MOST_MONITORS, layout.primary);
+    layout.monitors = std::span(monitors, static_cast<std::size_t>(monitorCount));
+    // Xinerama is asked only when RandR has no monitors to give.
+    if (monitorCount == 0) {
+        layout.heads = std::span(heads, static_cast<std::size_t>(xineramaHeads(heads, MOST_MONITORS)));
+    }
+    // _NET_WORKAREA holds one rectangle for each desktop; the current desktop's counts. Only a running window
+    // manager keeps it true (one that has gone may have left its last one behind).
+    managed = windowManagerRuns();
+    if (!managed) {
+        placement = placementArea(layout);
+        return placement;
+    }
+    long desktop = 0;
+    readRootCardinals(atoms[NET_CURRENT_DESKTOP], &desktop, 1);
+    constexpr int MOST_DESKTOPS = 64;
+    long work[4 * MOST_DESKTOPS];
+    const int items = readRootCardinals(atoms[NET_WORKAREA], work, 4 * MOST_DESKTOPS);
+    ScreenArea workArea;
+    if (desktop < 0 || 4 * desktop + 4 > items) desktop = 0;
+    if (items >= 4 * desktop + 4) {
+        const long* w = work + 4 * desktop;
+        workArea = {static_cast<int>(w[0]), static_cast<int>(w[1]), static_cast<int>(w[2]), static_cast<int>(w[3])};
+        layout.workArea = &workArea;
+    }
+    placement = placementArea(layout);
+    return placement;
 }
 
 void placeWindowForItsFrame(int width, int height) { placeWindow(width, height, frameExtents()); }

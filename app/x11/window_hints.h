@@ -1,18 +1,25 @@
 // What the X11 window tells the window manager and where it goes: title, class, fixed size, close protocol,
 // decorations, stacking above others and icon, all set before the map; the frame the window manager will
-// draw (asked for, and followed while it settles in) and the centring of that frame on the screen. It does
-// not create or map the window.
+// draw (asked for, and followed while it settles in) and the centring of that frame on the primary monitor,
+// within the window manager's work area. It does not create or map the window.
 #pragma once
 
 #include <X11/Xlib.h>
+
+#include "shell.h"
 
 namespace zifferon {
 
 // Title, class, size, protocols, decorations, stacking and icon: everything the window manager reads at map.
 void describeWindow(int width, int height);
 
+// Where the window is to be centred: the primary monitor (RandR 1.5's, else Xinerama's first head, else the
+// whole screen), within the current desktop's _NET_WORKAREA where there is one. Read once, before the scale
+// is chosen, which must fit it.
+ScreenArea readPlacementArea();
+
 // Finds out whether a window manager runs and what frame it will draw, waiting for its answer at most 200 ms,
-// and centres that frame on the screen, before the map.
+// and centres that frame in the placement area, before the map.
 void placeWindowForItsFrame(int width, int height);
 
 // After the map: for a second, frame changes are the window manager settling in, and the window follows them.

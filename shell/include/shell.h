@@ -8,6 +8,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 
 namespace zifferon {
 
@@ -33,6 +34,17 @@ inline constexpr int DEFAULT_DPI = 96;
 
 // The project's version ("0.2.0"); every program carries it.
 extern const char VERSION[];
+
+// What a window program's command line asks for: the first --help or --version decides; every other
+// argument is ignored, and without either the program opens its window.
+enum class CommandLineAsk : std::uint8_t { OpenWindow, Help, Version };
+CommandLineAsk commandLineAsk(int argc, const char* const* argv);
+
+// Where the help sends a reader for more: the X11 program's man page, the Windows program's README.
+enum class HelpFor : std::uint8_t { X11, Windows };
+// The window program's --help text (usage, keys, options), and its --version line; both end in a newline.
+const char* helpText(HelpFor program);
+const char* versionText();
 
 // What the shell asks of the front end; a null entry is simply not carried out.
 struct BackendEffects {
@@ -115,8 +127,13 @@ struct ShellPicture {
     const std::uint32_t* pixels = nullptr;  // 0xAARRGGBB, top row first; alpha 0 only where the icon is masked
 };
 
-// A decoded embedded picture, after loadPictures.
+// A decoded embedded picture, after loadPictures. The Icon is the 32 x 32 one.
 const ShellPicture& picture(PictureId id);
+
+// The icon's sizes that a window hands to the desktop, decoded by loadPictures.
+inline constexpr std::array<int, 4> WINDOW_ICON_SIZES = {16, 32, 48, 64};
+// The icon of size x size pixels, after loadPictures; a picture of no size for a size not among them.
+const ShellPicture& iconPicture(int size);
 
 struct Canvas {
     std::array<std::uint32_t, FACE_WIDTH * FACE_HEIGHT> pixels;  // 0x00RRGGBB, top row first
@@ -134,6 +151,30 @@ struct WindowPosition {
 // Centres a window of outer size w x h on a screen of screenW x screenH, in signed 16-bit arithmetic with
 // truncating division. If it fits on neither axis, or on just one, it is not moved at all.
 WindowPosition centreWindow(std::int16_t w, std::int16_t h, std::int16_t screenW, std::int16_t screenH);
+
+// A rectangle of the screen in root window pixels.
+struct ScreenArea {
+    int x = 0, y = 0, width = 0, height = 0;
+    bool operator==(const ScreenArea&) const = default;
+};
+
+// What a desktop tells about its monitors. Either list may be empty; areas of no size are no monitors.
+struct MonitorLayout {
+    std::span<const ScreenArea> monitors;  // RandR 1.5 monitors, in the server's order
+    int primary = -1;                      // the one of them flagged primary, or -1
+    std::span<const ScreenArea> heads;     // Xinerama's heads: the first is the primary one
+    const ScreenArea* workArea = nullptr;  // the window manager's work area, where it gives one
+    int screenWidth = 0, screenHeight = 0;
+};
+
+// Where the window is centred: the primary monitor (RandR's flagged one, else its first; Xinerama's first
+// head when RandR has none; the whole screen when neither has any), cut to the work area where the two
+// overlap.
+ScreenArea placementArea(const MonitorLayout& layout);
+
+// centreWindow on area: the same rule, the position then moved by the area's corner. A window that does not
+// fit the area is not moved (it stays at (0, 0)).
+WindowPosition centreWindowIn(std::int16_t w, std::int16_t h, const ScreenArea& area);
 
 // The integer face scale for a desktop of dpi dots per inch: max(1, (dpi + DEFAULT_DPI / 2) / DEFAULT_DPI),
 // lowered while the window of faceW x faceH times the scale does not fit the screen.

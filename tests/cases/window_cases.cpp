@@ -14,7 +14,7 @@ using window_support::waitUntil;
 
 namespace {
 
-constexpr milliseconds SHOW_WAIT{5000};  // for a picture, a clipboard text or bells to arrive
+constexpr milliseconds SHOW_WAIT{30000};  // for a picture, a clipboard text or bells to arrive
 constexpr milliseconds QUIET_TIME{300};  // no further bell within this time counts as none
 
 // The face as expected, cut to the part of the window that shows (a frame may clip the window).

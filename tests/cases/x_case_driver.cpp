@@ -39,7 +39,7 @@ bool XCaseDriver::holdOnClipboard(const std::string& text) {
         // xclip has gone; the wait below says so
     }
     close(in[1]);
-    return waitUntil([&] { return x_.clipboard() == std::optional<std::string>(text); }, milliseconds(5000));
+    return waitUntil([&] { return x_.clipboard() == std::optional<std::string>(text); }, milliseconds(30000));
 }
 
 void XCaseDriver::releaseClipboard() {

@@ -72,6 +72,15 @@ TEST(KeysTerminal, PrintsTheDisplayAfterEachLine) {
         {"a last line without its newline", {}, {{"1,000*3\n", "3,000\n"}}, "4", "4\n"},
         {"Escape clears the lamps", {}, {{"5B\n", "00000000000000000000000000000101\n"}}, "\x1b", "\n"},
         {"plain", {"--plain"}, {{"H ffffffff\n", "0xFFFFFFFF\n"}, {"D\n", "4294967295\n"}}, "", ""},
+        // Cursor and function keys send escape sequences: each is one key that does nothing.
+        {"Left arrow", {}, {{"H 10+\x1b[D5\r", "0x15\n"}}, "", ""},
+        {"arrows, Home, Ctrl+Right and F5",
+         {},
+         {{"7\x1b[A\x1b[B\x1bOH\x1b[1;5C\x1b[15~*3\n", "21\n"}, {"\x1bOP+1\n", "22\n"}},
+         "",
+         ""},
+        {"a lone Escape before other keys is CLR", {}, {{"12+\x1b" "3=\n", "3\n"}, {"4\x1b\n", "\n"}}, "", ""},
+        {"Escape O without a final byte is CLR and OCT", {}, {{"9+1\x1bO\n", "00\n"}}, "", ""},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -103,6 +112,14 @@ TEST(KeysTerminal, ArgumentsAreKeysEvenOnATerminal) {
     ASSERT_GT(terminal.pid, 0);
     EXPECT_EQ(keys_test::readUntil(terminal.master, "\n", 30s), "42\n");
     EXPECT_EQ(terminal.finish(), 0);
+}
+
+// Through a pipe every byte is a key, as documented, escape sequences too: Escape is CLR, [ is no key and
+// D switches to decimal, so the same bytes that a terminal gives as a Left arrow here end in 5.
+TEST(KeysTerminal, PipedEscapeSequencesAreKeysByteByByte) {
+    const keys_test::Outcome piped = keys_test::runKeys({}, keys_test::Stdin{.bytes = "H 10+\x1b[D5\n"});
+    EXPECT_EQ(piped.status, 0);
+    EXPECT_EQ(piped.out, "5\n");
 }
 
 }  // namespace

@@ -136,32 +136,26 @@ for program in zifferon zifferon-keys; do
         fault "zifferon-dbgsym has no debug file for $program's build id $build_id"
     elif ! objdump -h "$debug" | grep -q ' \.debug_info '; then
         fault "$debug holds no debug information"
+    elif [ "$(stat -c %a "$debug")" != 644 ]; then
+        fault "$debug has mode $(stat -c %a "$debug"), not 644: debug files are data"
     fi
 done
 
-# The icons. Each pixel as text, transparent pixels all alike, so that two pictures compare as text.
+# The icons: each size is the image of that size in the icon file, pixel for pixel (each drawn for its
+# size, none scaled by the build). Each pixel as text, transparent pixels all alike, so that two pictures
+# compare as text.
 pixels() { convert "$@" -alpha on -background none -alpha background -depth 8 txt:- | tail -n +2; }
-pixels "$icon" >"$scratch/icon.txt"
+index=0
 for size in $sizes; do
     png=$root/usr/share/icons/hicolor/${size}x${size}/apps/$id.png
+    image="$icon[$index]"
+    index=$((index + 1))
     [ -f "$png" ] || continue
     [ "$(identify -format '%wx%h' "$png")" = "${size}x${size}" ] || fault "$png is $(identify -format '%wx%h' "$png")"
-    if [ $((size % 32)) -eq 0 ]; then
-        # Sharp: every pixel of the icon a uniform square; and each square the icon's pixel.
-        pixels "$png" -sample 32x32 -sample "${size}x${size}" >"$scratch/blocks.txt"
-        pixels "$png" >"$scratch/png.txt"
-        cmp -s "$scratch/blocks.txt" "$scratch/png.txt" || fault "the $size x $size icon is smoothed"
-        pixels "$png" -sample 32x32 >"$scratch/png.txt"
-    elif [ "$size" -eq 48 ]; then
-        # The 32 x 32 picture unscaled in the middle, a clear border around it.
-        border=$(convert "$png" -alpha extract -fill black -draw 'rectangle 8,8 39,39' -format '%[fx:maxima]' info:)
-        [ "$border" = 0 ] || fault "the border of the 48 x 48 icon is not clear"
-        pixels "$png" -crop 32x32+8+8 +repage >"$scratch/png.txt"
-    else
-        fault "no rule for a $size x $size icon"
-        continue
-    fi
-    cmp -s "$scratch/icon.txt" "$scratch/png.txt" || fault "the $size x $size icon is not the program's icon"
+    [ "$(identify -format '%wx%h' "$image")" = "${size}x${size}" ] || fault "the icon file's image $index is not $size x $size"
+    pixels "$image" >"$scratch/icon.txt"
+    pixels "$png" >"$scratch/png.txt"
+    cmp -s "$scratch/icon.txt" "$scratch/png.txt" || fault "the $size x $size icon is not the icon file's $size x $size image"
 done
 
 # The unpacked driver runs, with keys from the arguments and from standard input.

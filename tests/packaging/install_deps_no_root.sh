@@ -20,7 +20,7 @@ fault() {
     echo "FAULT: $*"
     faults=$((faults + 1))
 }
-for set in start all; do
+for set in start package tests windows all; do
     status=0
     message=$(as_user env PATH="$work/bin" /bin/sh "$install_deps" "$set" 2>&1) || status=$?
     printf '%s\n' "$message"

@@ -23,4 +23,18 @@ all=$("$install_deps" --list)
 for package in wine g++-mingw-w64-x86-64-win32 libgtest-dev imagemagick; do
     printf '%s\n' "$all" | grep -qx "$package" || { echo "FAULT: tools/run-tests does not install $package"; exit 1; }
 done
+# The lists themselves: each package once, --list wherever it stands, --help, and a package set that has
+# the package tools.
+for set in start package tests windows all; do
+    list=$("$install_deps" --list "$set") || { echo "FAULT: install-deps --list $set failed"; exit 1; }
+    dups=$(printf '%s\n' "$list" | LC_ALL=C sort | uniq -d)
+    [ -z "$dups" ] || { echo "FAULT: install-deps --list $set names packages twice: $dups"; exit 1; }
+    [ "$("$install_deps" "$set" --list)" = "$("$install_deps" --list "$set")" ] ||
+        { echo "FAULT: install-deps $set --list differs from --list $set"; exit 1; }
+done
+for package in dpkg-dev file imagemagick xvfb; do
+    "$install_deps" --list package | grep -qx "$package" || { echo "FAULT: the package set lacks $package"; exit 1; }
+done
+help=$("$install_deps" --help) || { echo "FAULT: install-deps --help failed"; exit 1; }
+printf '%s\n' "$help" | grep -q '^usage: tools/install-deps' || { echo "FAULT: install-deps --help says: $help"; exit 1; }
 echo "tools/start installs $(printf '%s\n' "$start" | wc -l) packages, $(printf '%s\n' "$closure" | wc -l) with their dependencies: no Wine, MinGW, GoogleTest, Benchmark or ImageMagick"

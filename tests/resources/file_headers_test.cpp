@@ -73,22 +73,37 @@ TEST(FileHeadersTest, Bitmaps) {
     }
 }
 
+// Every size a desktop asks for, smallest first, each a 4-bit image with its mask right after the last.
 TEST(FileHeadersTest, Icon) {
     const EmbeddedFile& f = ICON_ICO;
-    constexpr std::uint32_t IMAGE_SIZE = 32 * 16 + 32 * 4;  // 4-bit colour rows, then 1-bit mask rows
-    ASSERT_EQ(f.size, 6u + 16 + 40 + 16 * 4 + IMAGE_SIZE);
+    const int SIZES[] = {16, 22, 24, 32, 48, 64, 256};
+    constexpr std::size_t COUNT = std::size(SIZES);
+    ASSERT_GE(f.size, 6 + 16 * COUNT);
     EXPECT_EQ(u16(f, 0), 0u) << "reserved";
     EXPECT_EQ(u16(f, 2), 1u) << "an icon";
-    EXPECT_EQ(u16(f, 4), 1u) << "one image";
-    EXPECT_EQ(f.data[6], 32) << "width";
-    EXPECT_EQ(f.data[7], 32) << "height";
-    EXPECT_EQ(f.data[8], 16) << "colours";
-    EXPECT_EQ(f.data[9], 0) << "reserved";
-    EXPECT_EQ(u16(f, 10), 1u) << "planes";
-    EXPECT_EQ(u16(f, 12), 4u) << "bits per pixel";
-    EXPECT_EQ(u32(f, 14), f.size - 22) << "bytes in the image";
-    EXPECT_EQ(u32(f, 18), 22u) << "image offset";
-    expectInfoHeader(f, 22, 32, 64, 4, IMAGE_SIZE, STANDARD_16);
+    ASSERT_EQ(u16(f, 4), COUNT) << "images";
+    std::uint32_t offset = 6 + 16 * COUNT;
+    for (std::size_t i = 0; i < COUNT; ++i) {
+        const int size = SIZES[i];
+        SCOPED_TRACE(size);
+        const std::size_t entry = 6 + 16 * i;
+        const auto stride = [](int width, int bits) {
+            return (static_cast<std::uint32_t>(width * bits) + 31) / 32 * 4;
+        };
+        const std::uint32_t imageSize = (stride(size, 4) + stride(size, 1)) * static_cast<std::uint32_t>(size);
+        EXPECT_EQ(f.data[entry], size & 0xFF) << "width (0 for 256)";
+        EXPECT_EQ(f.data[entry + 1], size & 0xFF) << "height (0 for 256)";
+        EXPECT_EQ(f.data[entry + 2], 16) << "colours";
+        EXPECT_EQ(f.data[entry + 3], 0) << "reserved";
+        EXPECT_EQ(u16(f, entry + 4), 1u) << "planes";
+        EXPECT_EQ(u16(f, entry + 6), 4u) << "bits per pixel";
+        EXPECT_EQ(u32(f, entry + 8), 40 + 16 * 4 + imageSize) << "bytes in the image";
+        ASSERT_EQ(u32(f, entry + 12), offset) << "image offset";
+        ASSERT_LE(offset + 40 + 16 * 4 + imageSize, f.size);
+        expectInfoHeader(f, offset, size, 2 * size, 4, imageSize, STANDARD_16);
+        offset += 40 + 16 * 4 + imageSize;
+    }
+    EXPECT_EQ(offset, f.size) << "nothing after the last image";
 }
 
 }  // namespace

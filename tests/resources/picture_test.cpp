@@ -366,7 +366,7 @@ TEST(LampsTest, OffAndOnColumns) {
 // The calculator's body is x 5-25, y 2-28 (corners cut); its shadow reaches x 27 and y 30.
 TEST(IconTest, TransparentOutsideTheCalculator) {
     Image icon;
-    ASSERT_TRUE(decodeIco(ICON_ICO.data, ICON_ICO.size, icon));
+    ASSERT_TRUE(decodeIco(ICON_ICO.data, ICON_ICO.size, icon, 32));
     ASSERT_EQ(icon.width, 32);
     ASSERT_EQ(icon.height, 32);
     constexpr std::uint32_t NAVY = 0xFF000080, DARK_GREEN = 0xFF008000, SILVER = 0xFFC0C0C0, DARK_RED = 0xFF800000,
@@ -395,6 +395,43 @@ TEST(IconTest, TransparentOutsideTheCalculator) {
     EXPECT_EQ(bodySeen, BODY_COLOURS);
     EXPECT_GT(shadowDots, 20);
     EXPECT_GT(shadowGaps, 20) << "the shadow is dotted";
+}
+
+// Every size shows the same calculator in the same colours, clear at its corners, with a dotted shadow;
+// 64 and 256 are the 32 x 32 picture, each of its pixels a square.
+TEST(IconTest, EverySizeIsTheCalculator) {
+    constexpr std::uint32_t NAVY = 0xFF000080, DARK_GREEN = 0xFF008000, SILVER = 0xFFC0C0C0, DARK_RED = 0xFF800000,
+                            SHADOW = 0xFF0000FF;
+    const std::set<std::uint32_t> COLOURS = {NAVY, WHITE, DARK_GREEN, SILVER, DARK_RED, SHADOW};
+    Image icon32;
+    ASSERT_TRUE(decodeIco(ICON_ICO.data, ICON_ICO.size, icon32, 32));
+    for (const int size : {16, 22, 24, 32, 48, 64, 256}) {
+        SCOPED_TRACE(size);
+        Image icon;
+        ASSERT_TRUE(decodeIco(ICON_ICO.data, ICON_ICO.size, icon, size));
+        ASSERT_EQ(icon.width, size);
+        ASSERT_EQ(icon.height, size);
+        std::set<std::uint32_t> seen;
+        int clear = 0;
+        for (const std::uint32_t p : icon.pixels) {
+            if (p >> 24 == 0) {
+                ++clear;
+            } else {
+                EXPECT_TRUE(COLOURS.count(p)) << std::hex << p;
+                seen.insert(p);
+            }
+        }
+        EXPECT_EQ(seen, COLOURS);
+        EXPECT_GT(clear, size * size / 8);
+        for (const auto& [x, y] : {std::pair{0, 0}, {size - 1, 0}, {0, size - 1}, {size - 1, size - 1}}) {
+            EXPECT_EQ(pixel(icon, x, y) >> 24, 0u) << "corner " << x << ", " << y;
+        }
+        if (size % 32 == 0) {
+            for (int y = 0; y < size; ++y)
+                for (int x = 0; x < size; ++x)
+                    ASSERT_EQ(pixel(icon, x, y), pixel(icon32, x * 32 / size, y * 32 / size)) << x << ", " << y;
+        }
+    }
 }
 
 }  // namespace

@@ -108,6 +108,45 @@ TEST(BmpReaderTest, IconMaskClearsAlphaOnly) {
     EXPECT_EQ(image.pixels, (std::vector<std::uint32_t>{0x00FFFFFF, WHITE, WHITE, 0x00000000}));
 }
 
+// An icon of two images, 1 x 1 (white, opaque) first and then ICON's 2 x 2: each is found by its width.
+std::vector<unsigned char> twoImageIcon() {
+    const std::vector<unsigned char> oneByOne = {
+        40, 0, 0, 0, 1, 0, 0, 0, 2, 0, 0, 0, 1, 0, 4, 0, 0, 0, 0, 0,
+        8, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0, 0, 0, 0, 0, 0, 0,
+        0, 0, 0, 0, 255, 255, 255, 0,
+        0x10, 0, 0, 0,  // colour 1
+        0x00, 0, 0, 0,  // opaque
+    };
+    const unsigned char smallAt = 6 + 2 * 16, largeAt = static_cast<unsigned char>(smallAt + oneByOne.size());
+    const auto smallSize = static_cast<unsigned char>(oneByOne.size());
+    std::vector<unsigned char> file = {0, 0, 1, 0, 2, 0,                                            // two images
+                                       1, 1, 2, 0, 1, 0, 4, 0, smallSize, 0, 0, 0, smallAt, 0, 0, 0,  // 1 x 1
+                                       2, 2, 2, 0, 1, 0, 4, 0, 64, 0, 0, 0, largeAt, 0, 0, 0};       // 2 x 2
+    file.insert(file.end(), oneByOne.begin(), oneByOne.end());
+    file.insert(file.end(), ICON.begin() + 22, ICON.end());
+    return file;
+}
+
+TEST(BmpReaderTest, IconImageChosenByWidth) {
+    const std::vector<unsigned char> file = twoImageIcon();
+    Image image;
+    ASSERT_TRUE(decodeIco(file.data(), file.size(), image, 2));
+    EXPECT_EQ(image.width, 2);
+    EXPECT_EQ(image.pixels, (std::vector<std::uint32_t>{0x00FFFFFF, WHITE, WHITE, 0x00000000}));
+    ASSERT_TRUE(decodeIco(file.data(), file.size(), image, 1));
+    EXPECT_EQ(image.pixels, (std::vector<std::uint32_t>{WHITE}));
+    ASSERT_TRUE(decodeIco(file.data(), file.size(), image));
+    EXPECT_EQ(image.width, 1) << "without a width, the first image";
+    EXPECT_FALSE(decodeIco(file.data(), file.size(), image, 32)) << "no such size";
+
+    std::vector<unsigned char> lying = file;
+    lying[6 + 16] = 3;  // the directory says 3 wide, the image is 2
+    EXPECT_FALSE(decodeIco(lying.data(), lying.size(), image, 3));
+    std::vector<unsigned char> shortDirectory = file;
+    shortDirectory.resize(6 + 16 + 4);  // the second entry cut off
+    EXPECT_FALSE(decodeIco(shortDirectory.data(), shortDirectory.size(), image, 2));
+}
+
 TEST(BmpReaderTest, RefusesBrokenIcons) {
     struct Case {
         const char* name;

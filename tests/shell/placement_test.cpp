@@ -1,5 +1,9 @@
-// Centring on screens larger, equal and smaller than the window, and the scale chosen from the dpi.
+// Centring on screens larger, equal and smaller than the window, the monitor and work area it is centred
+// in, and the scale chosen from the dpi.
 #include <gtest/gtest.h>
+
+#include <optional>
+#include <vector>
 
 #include "shell.h"
 
@@ -39,6 +43,71 @@ TEST_P(CentringTest, PlacesTheOuterRectangle) {
 
 INSTANTIATE_TEST_SUITE_P(Placement, CentringTest, ::testing::ValuesIn(CENTRINGS),
                          [](const auto& info) { return std::string(info.param.name); });
+
+struct Area {
+    const char* name;
+    std::vector<ScreenArea> monitors;
+    int primary;
+    std::vector<ScreenArea> heads;
+    std::optional<ScreenArea> workArea;
+    ScreenArea expected;
+};
+
+const ScreenArea LEFT{0, 0, 1920, 1080}, RIGHT{1920, 0, 1920, 1080};
+
+const Area AREAS[] = {
+    {"NoMonitorsIsTheScreen", {}, -1, {}, std::nullopt, {0, 0, 3840, 1080}},
+    {"RandrPrimary", {LEFT, RIGHT}, 1, {LEFT, RIGHT}, std::nullopt, RIGHT},
+    {"RandrWithoutPrimaryIsItsFirst", {RIGHT, LEFT}, -1, {}, std::nullopt, RIGHT},
+    {"RandrPrimaryOutOfRangeIsItsFirst", {LEFT, RIGHT}, 5, {}, std::nullopt, LEFT},
+    {"RandrBeforeXinerama", {RIGHT}, 0, {LEFT, RIGHT}, std::nullopt, RIGHT},
+    {"XineramaFirstHeadWithoutRandr", {}, -1, {RIGHT, LEFT}, std::nullopt, RIGHT},
+    {"MonitorsOfNoSizeAreSkipped", {{0, 0, 0, 0}, RIGHT}, 0, {}, std::nullopt, RIGHT},
+    {"HeadsOfNoSizeAreNoHeads", {}, -1, {{5, 5, 0, 1080}}, std::nullopt, {0, 0, 3840, 1080}},
+    {"WorkAreaCutsThePrimary", {LEFT, RIGHT}, 0, {}, ScreenArea{0, 30, 3840, 1050}, {0, 30, 1920, 1050}},
+    {"WorkAreaOverTheRightOnly", {LEFT, RIGHT}, 1, {}, ScreenArea{40, 0, 3800, 1040}, {1920, 0, 1920, 1040}},
+    {"WorkAreaMissingTheMonitorIsLeftOut", {LEFT, RIGHT}, 0, {}, ScreenArea{1920, 0, 1920, 1080}, LEFT},
+    {"WorkAreaOnTheWholeScreen", {}, -1, {}, ScreenArea{0, 24, 3840, 1056}, {0, 24, 3840, 1056}},
+};
+
+class AreaTest : public ::testing::TestWithParam<Area> {};
+
+TEST_P(AreaTest, ChoosesThePrimaryMonitorInTheWorkArea) {
+    const Area& a = GetParam();
+    MonitorLayout layout;
+    layout.monitors = a.monitors;
+    layout.primary = a.primary;
+    layout.heads = a.heads;
+    layout.workArea = a.workArea ? &*a.workArea : nullptr;
+    layout.screenWidth = 3840;
+    layout.screenHeight = 1080;
+    const ScreenArea area = placementArea(layout);
+    EXPECT_EQ(area.x, a.expected.x);
+    EXPECT_EQ(area.y, a.expected.y);
+    EXPECT_EQ(area.width, a.expected.width);
+    EXPECT_EQ(area.height, a.expected.height);
+}
+
+INSTANTIATE_TEST_SUITE_P(Placement, AreaTest, ::testing::ValuesIn(AREAS),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The centring rule on an area: the same offsets, moved by its corner; not moved when it does not fit.
+TEST(CentreInAreaTest, MovesByTheAreasCorner) {
+    const WindowPosition right = centreWindowIn(127, 168, RIGHT);
+    EXPECT_TRUE(right.moved);
+    EXPECT_EQ(right.x, 1920 + (1920 - 127) / 2);
+    EXPECT_EQ(right.y, (1080 - 168) / 2);
+    const WindowPosition below = centreWindowIn(127, 168, {100, 30, 1024, 738});
+    EXPECT_EQ(below.x, 100 + 448);
+    EXPECT_EQ(below.y, 30 + 285);
+    const WindowPosition onePixelNarrower = centreWindowIn(127, 168, {1920, 0, 126, 1080});
+    EXPECT_TRUE(onePixelNarrower.moved);
+    EXPECT_EQ(onePixelNarrower.x, 1920);
+    const WindowPosition tooSmall = centreWindowIn(127, 168, {1920, 0, 125, 1080});
+    EXPECT_FALSE(tooSmall.moved);
+    EXPECT_EQ(tooSmall.x, 0) << "stays where it was created";
+    EXPECT_EQ(tooSmall.y, 0);
+}
 
 struct Scaling {
     const char* name;

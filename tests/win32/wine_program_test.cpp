@@ -176,6 +176,20 @@ TEST_F(WineProgram, FailedStartSaysWhyAndExitsWithOne) {
     EXPECT_NE(said.find("zifferon: cannot create the window\n"), std::string::npos) << said;
 }
 
+// --version and --help print and exit 0 without a display, as the X11 program's do; the help sends the
+// reader to the README beside the program, there being no man page on Windows.
+TEST_F(WineProgram, VersionAndHelpPrintWithoutADisplay) {
+    const ToolResult version = runTool({"env", "-u", "DISPLAY", "wine", WINDOWS_PROGRAM, "--version"}, TOOL_WAIT);
+    EXPECT_EQ(version.exitCode, 0);
+    EXPECT_EQ(unixLines(version.output), std::string("zifferon ") + PROJECT_VERSION + "\n");
+    const ToolResult help = runTool({"env", "-u", "DISPLAY", "wine", WINDOWS_PROGRAM, "ignored", "--help"}, TOOL_WAIT);
+    EXPECT_EQ(help.exitCode, 0);
+    const std::string text = unixLines(help.output);
+    EXPECT_EQ(text.rfind("Usage: zifferon [--help | --version]\n", 0), 0u) << text;
+    EXPECT_NE(text.find("README.md"), std::string::npos) << text;
+    EXPECT_EQ(text.find("man "), std::string::npos) << text;
+}
+
 // A burst typed faster than the window paints: the copy at its end still takes the lamps' 32 digits.
 TEST_F(WineProgram, BurstEndingInCopyTakesTheLampDigits) {
     Program& program = start({"wine", WINDOWS_PROGRAM});

@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <stdexcept>
 
@@ -60,42 +61,74 @@ bool waitForWindowManager(Display* display, milliseconds deadline) {
     return answered;
 }
 
+namespace {
+
+// Starts an X server with -displayfd 3 after argv; its pid, and its display once it accepts clients. The
+// server writes the display number when it is ready, so the wait is for that; the bound is only for a
+// server that fails without ending.
+pid_t startServer(std::vector<std::string> argv, const Environment& environment, std::string& display) {
+    int ready[2];
+    if (pipe2(ready, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+    argv.insert(argv.begin() + 1, {"-displayfd", "3"});
+    Streams streams;
+    streams.extra = ready[1];
+    const pid_t pid = spawn(argv, environment, streams);
+    close(ready[1]);
+    std::string number;
+    const auto end = Clock::now() + milliseconds(60000);
+    while (number.find('\n') == std::string::npos) {
+        pollfd fd{ready[0], POLLIN, 0};
+        if (poll(&fd, 1, static_cast<int>(millisecondsLeft(end))) <= 0) break;
+        char buffer[16];
+        const ssize_t got = read(ready[0], buffer, sizeof buffer);
+        if (got <= 0) break;
+        number.append(buffer, static_cast<std::size_t>(got));
+    }
+    close(ready[0]);
+    if (number.find('\n') == std::string::npos) {
+        terminate(pid);
+        throw std::runtime_error(argv[0] + " did not report a display");
+    }
+    display = ":" + number.substr(0, number.find('\n'));
+    return pid;
+}
+
+}  // namespace
+
 XServer::XServer(const ServerOptions& options) {
     signal(SIGPIPE, SIG_IGN);  // a helper that died shows in its exit status, not by ending the tests
     try {
         home_ = makeHome();
-        int ready[2];
-        if (pipe2(ready, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
-        const std::string screen =
-            std::to_string(options.width) + "x" + std::to_string(options.height) + "x" + std::to_string(options.depth);
-        Streams streams;
-        streams.extra = ready[1];
-        server_ = spawn({"Xvfb", "-displayfd", "3", "-screen", "0", screen, "-nolisten", "tcp", "-noreset"},
-                        sessionEnvironment("", home_), streams);
-        close(ready[1]);
-        std::string number;
-        const auto end = Clock::now() + milliseconds(10000);
-        while (number.find('\n') == std::string::npos) {
-            pollfd fd{ready[0], POLLIN, 0};
-            if (poll(&fd, 1, static_cast<int>(millisecondsLeft(end))) <= 0) break;
-            char buffer[16];
-            const ssize_t got = read(ready[0], buffer, sizeof buffer);
-            if (got <= 0) break;
-            number.append(buffer, static_cast<std::size_t>(got));
+        int width = options.width, height = options.height;
+        if (!options.monitors.empty()) {
+            width = height = 0;
+            for (const Monitor& m : options.monitors) {
+                width += m.width;
+                height = std::max(height, m.height);
+            }
         }
-        close(ready[0]);
-        if (number.find('\n') == std::string::npos)
-            throw std::runtime_error("Xvfb did not report a display within 10 s");
-        display_ = ":" + number.substr(0, number.find('\n'));
+        const std::string screen =
+            std::to_string(width) + "x" + std::to_string(height) + "x" + std::to_string(options.depth);
+        server_ = startServer({"Xvfb", "-screen", "0", screen, "-nolisten", "tcp", "-noreset"},
+                              sessionEnvironment("", home_), display_);
+        if (!options.monitors.empty()) {
+            std::vector<std::string> argv = {"Xephyr", "+xinerama", "-nolisten", "tcp", "-noreset"};
+            for (const Monitor& m : options.monitors) {
+                argv.insert(argv.end(), {"-screen", std::to_string(m.width) + "x" + std::to_string(m.height)});
+            }
+            if (!options.randr) argv.insert(argv.end(), {"-extension", "RANDR"});
+            // The Xephyr's windows are on the Xvfb; from here on the tests see only the Xephyr.
+            nested_ = startServer(argv, sessionEnvironment(display_, home_), display_);
+        }
         if (!options.windowManager) return;
 
         // Its messages go to /dev/null: a closed pipe would end it at its first warning.
         windowManager_ = spawn({"openbox", "--sm-disable"}, environment(), {});
         Display* connection = XOpenDisplay(display_.c_str());
         if (!connection) throw std::runtime_error("cannot open the display " + display_);
-        const bool up = waitForWindowManager(connection, milliseconds(10000));
+        const bool up = waitForWindowManager(connection, milliseconds(60000));
         XCloseDisplay(connection);
-        if (!up) throw std::runtime_error("openbox did not take requests within 10 s");
+        if (!up) throw std::runtime_error("openbox did not take requests within 60 s");
     } catch (...) {
         stop();
         throw;
@@ -106,8 +139,9 @@ XServer::~XServer() { stop(); }
 
 void XServer::stop() {
     terminate(windowManager_);
+    terminate(nested_);
     terminate(server_);
-    windowManager_ = server_ = -1;
+    windowManager_ = nested_ = server_ = -1;
     if (!home_.empty()) removeHome(home_);
     home_.clear();
 }

@@ -1,22 +1,33 @@
 // The tests' own X server: an Xvfb on a free display (it names the display on a pipe with -displayfd once
 // it accepts clients), optionally with openbox on it, each started and stopped by its process id, under a
-// home folder of their own. Also the one rule for when a window manager is up: it has answered a frame
-// extents request, asked again every 100 ms since a request sent before it listens is lost (that it has
-// announced itself on the root window is not enough: openbox announces before it takes requests).
+// home folder of their own. For several monitors, an Xephyr with one screen for each, joined by Xinerama,
+// runs in that Xvfb (Xvfb's own screens all report themselves at 0, 0), and the tests see the Xephyr.
+// Also the one rule for when a window manager is up: it has answered a frame extents request, asked again
+// every 100 ms since a request sent before it listens is lost (that it has announced itself on the root
+// window is not enough: openbox announces before it takes requests).
 #pragma once
 
 #include <X11/Xlib.h>
 #include <sys/types.h>
 
 #include <string>
+#include <vector>
 
 #include "process.h"
 
 namespace zifferon::window_support {
 
+struct Monitor {
+    int width, height;
+};
+
 struct ServerOptions {
     int width = 1024, height = 768, depth = 24;
     bool windowManager = true;
+    // Not empty: an Xephyr whose screens, side by side, are these, joined by Xinerama; randr false leaves
+    // RandR out of it, so that only Xinerama tells of the monitors.
+    std::vector<Monitor> monitors{};
+    bool randr = true;
 };
 
 class XServer {
@@ -36,7 +47,7 @@ public:
 private:
     void stop();
     std::string display_, home_;
-    pid_t server_ = -1, windowManager_ = -1;
+    pid_t server_ = -1, nested_ = -1, windowManager_ = -1;
 };
 
 // A temporary folder to be a session's home; removed with removeHome.

@@ -18,6 +18,9 @@ XSession::XSession(bool windowManager, bool withServer, int depth) {
     }
 }
 
+XSession::XSession(const ServerOptions& options)
+    : server_(std::make_unique<XServer>(options)), display_(server_->display()), home_(server_->home()) {}
+
 XSession::~XSession() { end(); }
 
 void XSession::end() {

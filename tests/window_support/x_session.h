@@ -21,6 +21,8 @@ class XSession {
 public:
     // withServer false: no X server and no DISPLAY, for the start without a display. depth: bits a pixel.
     explicit XSession(bool windowManager = true, bool withServer = true, int depth = 24);
+    // A server made as options say (several monitors, for one).
+    explicit XSession(const ServerOptions& options);
     ~XSession();
     XSession(const XSession&) = delete;
     XSession& operator=(const XSession&) = delete;

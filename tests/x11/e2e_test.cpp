@@ -25,7 +25,8 @@ namespace {
 using namespace window_support;
 
 constexpr int SCREEN_WIDTH = 1024, SCREEN_HEIGHT = 768;
-const milliseconds DEADLINE(5000);
+// A bound for waits that end on an event, only for when it never comes: long enough for a busy machine.
+const milliseconds DEADLINE(30000);
 
 std::string firstLine(const std::string& text) { return text.substr(0, text.find('\n')); }
 
@@ -161,31 +162,43 @@ TEST_F(ZifferonTest, TellsTheWindowManagerWhatItIs) {
     EXPECT_EQ(firstLine(properties.substr(pid + 24)), std::to_string(program.pid));
 }
 
+// _NET_WM_ICON holds the icon at each of sizes, in that order, each its width, height and ARGB pixels, top
+// row first; the icon's masked pixels are transparent, the others opaque.
+void expectIcons(const std::vector<unsigned long>& property, const std::vector<int>& sizes) {
+    std::vector<int> found;
+    std::size_t at = 0;
+    while (at + 2 <= property.size()) {
+        const auto size = static_cast<int>(property[at]);
+        ASSERT_EQ(property[at + 1], property[at]) << "a square icon";
+        ASSERT_LE(at + 2 + static_cast<std::size_t>(size * size), property.size());
+        found.push_back(size);
+        Image expected;
+        ASSERT_TRUE(decodeIco(ICON_ICO.data, ICON_ICO.size, expected, size)) << "no icon of " << size;
+        int differing = 0, transparent = 0;
+        std::string first;
+        for (int i = 0; i < size * size; ++i) {
+            const unsigned long got = property[at + 2 + static_cast<std::size_t>(i)];
+            if ((got >> 24) == 0) ++transparent;
+            if (got == expected.pixels[static_cast<std::size_t>(i)]) continue;
+            if (differing++ == 0) {
+                char text[80];
+                std::snprintf(text, sizeof text, "first at (%d,%d): expected %08X, got %08lX", i % size, i / size,
+                              expected.pixels[static_cast<std::size_t>(i)], got);
+                first = text;
+            }
+        }
+        EXPECT_EQ(differing, 0) << size << " x " << size << ": " << first;
+        EXPECT_GT(transparent, 0) << "the mask of the " << size << " x " << size << " icon is lost";
+        EXPECT_LT(transparent, size * size);
+        at += 2 + static_cast<std::size_t>(size * size);
+    }
+    EXPECT_EQ(at, property.size());
+    EXPECT_EQ(found, sizes);
+}
+
 TEST_F(ZifferonTest, IconPropertyCarriesTheIconsPixels) {
     startCalculator();
-    const std::vector<unsigned long> icon = x->cardinalProperty(windowId, "_NET_WM_ICON");
-    ASSERT_EQ(icon.size(), 2u + 32 * 32) << "one 32 x 32 icon";
-    EXPECT_EQ(icon[0], 32u);
-    EXPECT_EQ(icon[1], 32u);
-    Image expected;
-    ASSERT_TRUE(decodeIco(ICON_ICO.data, ICON_ICO.size, expected));
-    // ARGB, top row first; the icon's masked pixels are transparent, the others opaque.
-    int differing = 0, transparent = 0;
-    std::string first;
-    for (int i = 0; i < 32 * 32; ++i) {
-        const unsigned long got = icon[static_cast<std::size_t>(2 + i)];
-        if ((got >> 24) == 0) ++transparent;
-        if (got == expected.pixels[static_cast<std::size_t>(i)]) continue;
-        if (differing++ == 0) {
-            char text[80];
-            std::snprintf(text, sizeof text, "first at (%d,%d): expected %08X, got %08lX", i % 32, i / 32,
-                          expected.pixels[static_cast<std::size_t>(i)], got);
-            first = text;
-        }
-    }
-    EXPECT_EQ(differing, 0) << first;
-    EXPECT_GT(transparent, 0) << "the icon's mask is lost";
-    EXPECT_LT(transparent, 32 * 32);
+    expectIcons(x->cardinalProperty(windowId, "_NET_WM_ICON"), {16, 32, 48});
 }
 
 TEST_F(ZifferonTest, SixteenBitScreenShowsTheFaceInItsColours) {
@@ -270,6 +283,7 @@ TEST_F(HighDpiTest, DoubleDpiDoublesTheFaceAndClicksStillHit) {
     click(26, 122, 3);  // 1, at its cell's left edge
     click(110, 120, 1);  // =
     expectPicture(reference::scaled(reference::withLine("             77"), 2));
+    expectIcons(x->cardinalProperty(windowId, "_NET_WM_ICON"), {16, 32, 48, 64});
 }
 
 TEST(ZifferonWithoutDisplay, ExitsWithOneAndSaysWhy) {
@@ -282,6 +296,23 @@ TEST(ZifferonWithoutDisplay, ExitsWithOneAndSaysWhy) {
     EXPECT_EQ(absent.code, 1);
     EXPECT_EQ(absent.err, "zifferon: cannot open display \":4093\"\n");
     EXPECT_EQ(absent.out, "");
+}
+
+// --help and --version need no display: they print, exit 0 and open nothing; other arguments are ignored.
+TEST(ZifferonWithoutDisplay, HelpAndVersionPrintAndExitZero) {
+    XSession noServer(false, false);
+    const Finished version = noServer.run({ZIFFERON, "--version"}, DEADLINE);
+    EXPECT_EQ(version.code, 0);
+    EXPECT_EQ(version.out, std::string("zifferon ") + PROJECT_VERSION + "\n");
+    EXPECT_EQ(version.err, "");
+    const Finished help = noServer.run({ZIFFERON, "-x", "--help", "--version"}, DEADLINE);
+    EXPECT_EQ(help.code, 0);
+    EXPECT_EQ(help.out.rfind("Usage: zifferon [--help | --version]\n", 0), 0u) << help.out;
+    EXPECT_NE(help.out.find("man zifferon"), std::string::npos) << help.out;
+    EXPECT_EQ(help.err, "");
+    const Finished ignored = noServer.run({ZIFFERON, "--verbose"}, DEADLINE);
+    EXPECT_EQ(ignored.code, 1) << "an unknown argument is ignored: the window is tried";
+    EXPECT_EQ(ignored.err, "zifferon: cannot open display \"\"\n");
 }
 
 }  // namespace

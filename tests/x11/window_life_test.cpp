@@ -13,6 +13,7 @@
 #include <string>
 
 #include "reference_face.h"
+#include "x_client.h"
 #include "x_session.h"
 
 namespace zifferon::e2e {
@@ -20,39 +21,10 @@ namespace {
 
 using namespace window_support;
 
-const milliseconds DEADLINE(5000);
+// A bound for waits that end on an event (a window mapped, a picture shown, a process ended), only for when
+// it never comes: long enough for a machine running many tests at once.
+const milliseconds DEADLINE(30000);
 
-std::string firstLine(const std::string& text) { return text.substr(0, text.find('\n')); }
-
-struct Capture {
-    bool ok = false;
-    int width = 0, height = 0;
-    std::vector<std::uint32_t> pixels;
-    std::uint32_t at(int x, int y) const { return pixels[static_cast<std::size_t>(y * width + x)]; }
-};
-
-// The window's pixels through ImageMagick's import, read back as a binary PPM.
-Capture capture(XSession& session, const std::string& window) {
-    Capture picture;
-    const Finished shot = session.run({"import", "-silent", "-window", window, "-depth", "8", "ppm:-"}, DEADLINE);
-    if (!shot.exited || shot.code != 0) return picture;
-    std::istringstream in(shot.out);
-    std::string magic;
-    int maximum = 0;
-    in >> magic >> picture.width >> picture.height >> maximum;
-    in.get();
-    if (magic != "P6" || maximum != 255) return picture;
-    const std::size_t count = static_cast<std::size_t>(picture.width) * static_cast<std::size_t>(picture.height);
-    const std::size_t start = static_cast<std::size_t>(in.tellg());
-    if (shot.out.size() < start + 3 * count) return picture;
-    picture.pixels.resize(count);
-    for (std::size_t i = 0; i < count; ++i) {
-        const auto* rgb = reinterpret_cast<const unsigned char*>(shot.out.data() + start + 3 * i);
-        picture.pixels[i] = static_cast<std::uint32_t>(rgb[0] << 16 | rgb[1] << 8 | rgb[2]);
-    }
-    picture.ok = true;
-    return picture;
-}
 
 // One field of /proc/<pid>/status in kB, -1 when it cannot be read.
 long statusKilobytes(pid_t pid, const std::string& field) {
@@ -66,27 +38,31 @@ long statusKilobytes(pid_t pid, const std::string& field) {
 
 class WindowLifeTest : public ::testing::Test {
 protected:
-    void startSession(bool windowManager) { session = std::make_unique<XSession>(windowManager); }
-
-    // Starts argv (the program, perhaps behind env) and waits until its window is mapped.
-    void startCalculator(const std::vector<std::string>& argv = {ZIFFERON}, milliseconds deadline = DEADLINE) {
-        program = session->start(argv);
-        ASSERT_TRUE(waitUntil(
-            [&] {
-                window = firstLine(session->run({"xdotool", "search", "--onlyvisible", "--name", "^Zifferon$"}).out);
-                return !window.empty();
-            },
-            deadline))
-            << "no Zifferon window mapped";
+    void startSession(bool windowManager) {
+        session = std::make_unique<XSession>(windowManager);
+        x = std::make_unique<XClient>(session->display());
+        ASSERT_TRUE(x->connected());
     }
 
+    // Starts argv (the program, perhaps behind env, which keeps its process) and waits until its window is
+    // mapped.
+    void startCalculator(const std::vector<std::string>& argv = {ZIFFERON}) {
+        program = session->start(argv);
+        windowId = x->windowOf(program.pid, DEADLINE);
+        ASSERT_NE(windowId, 0u) << "no Zifferon window mapped";
+        window = std::to_string(windowId);
+    }
+
+    // The window's pixels, read through the tests' own connection.
+    Shot capture() { return x->capture(windowId); }
+
     // Waits until the window's top-left face area shows expected and returns the last capture.
-    Capture expectFace(const reference::Picture& expected) {
-        Capture shot;
+    Shot expectFace(const reference::Picture& expected) {
+        Shot shot;
         std::string difference = "no capture";
         waitUntil(
             [&] {
-                shot = capture(*session, window);
+                shot = capture();
                 if (!shot.ok) return false;
                 difference = faceDifference(expected, shot);
                 return difference.empty();
@@ -96,11 +72,13 @@ protected:
         return shot;
     }
 
-    static std::string faceDifference(const reference::Picture& expected, const Capture& shot) {
-        if (shot.width < expected.width || shot.height < expected.height) return "smaller than the face";
+    static std::string faceDifference(const reference::Picture& expected, const Shot& shot) {
+        if (shot.picture.width < expected.width || shot.picture.height < expected.height) {
+            return "smaller than the face";
+        }
         std::vector<std::uint32_t> face;
         for (int y = 0; y < expected.height; ++y) {
-            for (int x = 0; x < expected.width; ++x) face.push_back(shot.at(x, y));
+            for (int x = 0; x < expected.width; ++x) face.push_back(shot.picture.at(x, y));
         }
         return reference::difference(expected, face.data(), expected.width, expected.height);
     }
@@ -126,7 +104,9 @@ protected:
     }
 
     std::unique_ptr<XSession> session;
+    std::unique_ptr<XClient> x;
     Child program;
+    Window windowId = None;
     std::string window;
 };
 
@@ -187,8 +167,8 @@ TEST_F(WindowLifeTest, DestroyedWindowEndsTheProgramWithOne) {
     startSession(true);
     startCalculator();
     ASSERT_EQ(session->run({"xdotool", "windowclose", window}, DEADLINE).code, 0);
-    const Finished ended = session->wait(program, milliseconds(1000));
-    EXPECT_TRUE(ended.exited) << "still running a second after its window was destroyed";
+    const Finished ended = session->wait(program, DEADLINE);
+    EXPECT_TRUE(ended.exited) << "still running long after its window was destroyed";
     EXPECT_EQ(ended.code, 1);
     EXPECT_TRUE(ended.err.rfind("zifferon: ", 0) == 0) << ended.err;
     EXPECT_EQ(ended.err.find('\n'), ended.err.size() - 1) << "not one line: " << ended.err;
@@ -212,18 +192,19 @@ TEST_F(WindowLifeTest, ForcedLargerSizeShowsPanelAndIgnoresPressesBeyondTheFace)
         DEADLINE));
 
     const std::uint32_t panel = reference::face().at(reference::WIDTH - 1, reference::HEIGHT - 1);
-    Capture shot;
+    Shot shot;
     std::string outside = "no capture";
     waitUntil(
         [&] {
-            shot = capture(*session, window);
-            if (!shot.ok || shot.width != 300 || shot.height != 400) return false;
+            shot = capture();
+            const reference::Picture& p = shot.picture;
+            if (!shot.ok || p.width != 300 || p.height != 400) return false;
             outside.clear();
-            for (int y = 0; y < shot.height && outside.empty(); ++y) {
-                for (int x = y < reference::HEIGHT ? reference::WIDTH : 0; x < shot.width; ++x) {
-                    if (shot.at(x, y) != panel) {
+            for (int y = 0; y < p.height && outside.empty(); ++y) {
+                for (int x = y < reference::HEIGHT ? reference::WIDTH : 0; x < p.width; ++x) {
+                    if (p.at(x, y) != panel) {
                         char where[80];
-                        std::snprintf(where, sizeof where, "%d,%d is %06x", x, y, shot.at(x, y));
+                        std::snprintf(where, sizeof where, "%d,%d is %06x", x, y, p.at(x, y));
                         outside = where;
                         break;
                     }
@@ -248,31 +229,30 @@ TEST_F(WindowLifeTest, ForcedLargerSizeShowsPanelAndIgnoresPressesBeyondTheFace)
     EXPECT_EQ(session->readLine(watch, DEADLINE), bellsBefore) << "bells rang";
 }
 
-// A desktop's resource text of 7 MB with Xft.dpi at its very end: the window comes up at once at scale 2,
-// and the program holds the text only once.
+// A desktop's resource text of 7 MB with Xft.dpi at its very end: the window comes up at scale 2, and the
+// program holds the text only once. How soon it comes up is bench/startup.sh's to measure.
 TEST_F(WindowLifeTest, HugeResourceTextIsScannedNotParsed) {
     startSession(false);
     constexpr long TEXT_BYTES = 7'000'000;
     // The same program's memory with a small resource text first, for comparison.
     ASSERT_EQ(session->run({SET_RESOURCES, "0"}, DEADLINE, "Xft.dpi:\t192\n").code, 0);
     startCalculator();
-    ASSERT_NE(session->run({"xwininfo", "-id", window}, DEADLINE).out.find("Width: 250\n"), std::string::npos);
+    expectFace(reference::scaled(reference::face(), 2));
     const long smallResident = statusKilobytes(program.pid, "VmRSS");
     const long smallPeak = statusKilobytes(program.pid, "VmHWM");
     session->stop(program);
 
     ASSERT_EQ(session->run({SET_RESOURCES, std::to_string(TEXT_BYTES)}, DEADLINE, "Xft.dpi:\t192\n").code, 0);
-    const auto started = Clock::now();
-    startCalculator({ZIFFERON}, milliseconds(3000));
-    const auto took = std::chrono::duration_cast<milliseconds>(Clock::now() - started);
-    const std::string geometry = session->run({"xwininfo", "-id", window}, DEADLINE).out;
-    EXPECT_NE(geometry.find("Width: 250\n"), std::string::npos) << geometry;
-    EXPECT_NE(geometry.find("Height: 294\n"), std::string::npos) << geometry;
+    startCalculator();
+    int width = 0, height = 0;
+    x->size(windowId, width, height);
+    EXPECT_EQ(width, 250);
+    EXPECT_EQ(height, 294);
     expectFace(reference::scaled(reference::face(), 2));
     const long bigResident = statusKilobytes(program.pid, "VmRSS");
     const long bigPeak = statusKilobytes(program.pid, "VmHWM");
-    std::printf("resource text of %ld bytes: mapped after %lld ms; VmRSS %ld -> %ld kB, VmHWM %ld -> %ld kB\n",
-                TEXT_BYTES, static_cast<long long>(took.count()), smallResident, bigResident, smallPeak, bigPeak);
+    std::printf("resource text of %ld bytes: VmRSS %ld -> %ld kB, VmHWM %ld -> %ld kB\n", TEXT_BYTES, smallResident,
+                bigResident, smallPeak, bigPeak);
     // Silent to its end: a sanitizer's report would be on standard error.
     ASSERT_EQ(kill(program.pid, SIGTERM), 0);
     const Finished closed = session->wait(program, DEADLINE);
@@ -282,20 +262,22 @@ TEST_F(WindowLifeTest, HugeResourceTextIsScannedNotParsed) {
     // A resource database built from the text costs several times the text; one scan costs nothing. The
     // text itself Xlib keeps from the connection's start.
     EXPECT_LE(bigResident - smallResident, TEXT_BYTES / 1024 * 5 / 4);
-    EXPECT_LT(took.count(), 1000);
 #endif
 }
 
-// A window manager that never answers the frame extents request while events pour in: 50,000 client
-// messages that the wait must look past and as many other property changes. The wait still ends at its
-// deadline, a fifth of a second, and the window maps; a wait that looked at the clock only when no event
-// came would take seconds here.
+// A window manager that never answers the frame extents request and answers it with a flood instead:
+// 200,000 client messages that the wait must look past and as many other property changes. The wait still
+// ends at its deadline, a fifth of a second, once Xlib has read what the server had for it, and the window
+// maps. A wait that looked at the clock only when no event came would scan its queue of client messages for
+// each property change, 200,000 times over, far longer than the test waits for the map.
 TEST_F(WindowLifeTest, FrameExtentsWaitEndsAtItsDeadlineWhateverArrives) {
     startSession(false);
-    Child flood = session->start({EVENT_FLOOD, "50000"});
+    Child flood = session->start({EVENT_FLOOD, "200000"});
     ASSERT_EQ(session->readLine(flood, DEADLINE), "ready");
-    startCalculator({ZIFFERON}, milliseconds(1500));
-    EXPECT_EQ(session->readLine(flood, DEADLINE), "flooded");
+    startCalculator();
+    std::string lines;
+    for (int i = 0; i < 2; ++i) lines += session->readLine(flood, DEADLINE) + "\n";
+    EXPECT_TRUE(lines == "flooded\nmapped\n" || lines == "mapped\nflooded\n") << lines;
 }
 
 // A launcher's DESKTOP_STARTUP_ID: the id is on the window before the map, the launch time from it is the

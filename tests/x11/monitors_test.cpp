@@ -1,0 +1,106 @@
+// Where the window opens on a desktop of two monitors side by side, 1920 x 1080 each (an Xephyr with two
+// screens joined by Xinerama): centred on the primary one, as the monitors RandR lists say or, without
+// RandR, as Xinerama's first head says; inside the work area the window manager gives; with its position
+// flagged as the program's choice, not the user's. No window manager runs, so the window stays where the
+// program puts it.
+#include <gtest/gtest.h>
+
+#include <X11/Xatom.h>
+#include <X11/Xutil.h>
+
+#include <memory>
+#include <string>
+
+#include "x_client.h"
+#include "x_session.h"
+
+namespace zifferon::e2e {
+namespace {
+
+using namespace window_support;
+
+const milliseconds DEADLINE(20000);
+constexpr int WIDTH = 125, HEIGHT = 147;
+
+class MonitorsTest : public ::testing::Test {
+protected:
+    void startServer(bool randr) {
+        session = std::make_unique<XSession>(
+            ServerOptions{.windowManager = false, .monitors = {{1920, 1080}, {1920, 1080}}, .randr = randr});
+        x = std::make_unique<XClient>(session->display());
+        ASSERT_TRUE(x->connected());
+    }
+
+    void run(const std::vector<std::string>& argv) {
+        const Finished done = session->run(argv, DEADLINE);
+        ASSERT_EQ(done.code, 0) << argv[0] << ": " << done.err;
+    }
+
+    // Starts the program and returns its window's top-left corner on the root window once it is mapped.
+    void startCalculator(int& left, int& top) {
+        program = session->start({ZIFFERON});
+        window = x->windowOf(program.pid, DEADLINE);
+        ASSERT_NE(window, 0u) << "no Zifferon window mapped";
+        Window child;
+        XTranslateCoordinates(x->raw(), window, DefaultRootWindow(x->raw()), 0, 0, &left, &top, &child);
+    }
+
+    void expectProgramPosition() {
+        XSizeHints hints{};
+        long supplied = 0;
+        ASSERT_TRUE(XGetWMNormalHints(x->raw(), window, &hints, &supplied));
+        EXPECT_TRUE(hints.flags & PPosition) << "the position is not flagged as the program's";
+        EXPECT_FALSE(hints.flags & USPosition) << "the position is flagged as the user's";
+    }
+
+    std::unique_ptr<XSession> session;
+    std::unique_ptr<XClient> x;
+    Child program;
+    Window window = None;
+};
+
+// Xinerama alone tells of the two heads: the first is the primary one.
+TEST_F(MonitorsTest, CentresOnXineramasFirstHeadWithoutRandr) {
+    startServer(false);
+    int left = -1, top = -1;
+    startCalculator(left, top);
+    EXPECT_EQ(left, (1920 - WIDTH) / 2) << "the whole 3840 x 1080 screen would give " << (3840 - WIDTH) / 2;
+    EXPECT_EQ(top, (1080 - HEIGHT) / 2);
+    expectProgramPosition();
+}
+
+// RandR's monitors decide before Xinerama's heads: the right-hand one is the primary monitor.
+TEST_F(MonitorsTest, CentresOnRandrsPrimaryMonitor) {
+    startServer(true);
+    run({"xrandr", "--setmonitor", "left", "1920/508x1080/286+0+0", "default"});
+    run({"xrandr", "--setmonitor", "*right", "1920/508x1080/286+1920+0", "none"});
+    int left = -1, top = -1;
+    startCalculator(left, top);
+    EXPECT_EQ(left, 1920 + (1920 - WIDTH) / 2);
+    EXPECT_EQ(top, (1080 - HEIGHT) / 2);
+    expectProgramPosition();
+}
+
+// A window manager's work area (here panels of 100 pixels at the top and 80 at the bottom) narrows the
+// primary monitor to what it leaves free. The test plays the window manager that announces itself and
+// sets the work area; it answers no frame request, so the program places the window without a frame.
+TEST_F(MonitorsTest, CentresInsideTheWorkArea) {
+    startServer(true);
+    run({"xrandr", "--setmonitor", "left", "1920/508x1080/286+0+0", "default"});
+    run({"xrandr", "--setmonitor", "*right", "1920/508x1080/286+1920+0", "none"});
+    Display* d = x->raw();
+    const Window check = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 1, 1, 0, 0, 0);
+    XChangeProperty(d, DefaultRootWindow(d), XInternAtom(d, "_NET_SUPPORTING_WM_CHECK", False), XA_WINDOW, 32,
+                    PropModeReplace, reinterpret_cast<const unsigned char*>(&check), 1);
+    const long work[4] = {0, 100, 3840, 900};
+    XChangeProperty(d, DefaultRootWindow(d), XInternAtom(d, "_NET_WORKAREA", False), XA_CARDINAL, 32,
+                    PropModeReplace, reinterpret_cast<const unsigned char*>(work), 4);
+    XSync(d, False);
+    int left = -1, top = -1;
+    startCalculator(left, top);
+    EXPECT_EQ(left, 1920 + (1920 - WIDTH) / 2);
+    EXPECT_EQ(top, 100 + (900 - HEIGHT) / 2);
+}
+
+}  // namespace
+}  // namespace zifferon::e2e
