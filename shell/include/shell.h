@@ -157,3 +157,5 @@ struct KeyAction {
 KeyAction translateKey(const PressedKey& press);
 
 }  // namespace zifferon
+
+#include "accessible.h"  // the screen readers' view: the display spoken and the keys by name

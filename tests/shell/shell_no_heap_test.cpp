@@ -59,4 +59,25 @@ TEST(ShellPath, PastesAndLiteralCopiesAllocateNothing) {
     EXPECT_EQ(calc.current, 5.0);
 }
 
+// A screen reader's presses by index, its hit tests and the spoken display after each paint, in every mode.
+TEST(ShellPath, AccessiblePressesAndSpokenTextAllocateNothing) {
+    using namespace zifferon;
+    resetCalc();
+    ASSERT_EQ(startShell(BackendEffects{.beep = nullptr, .repaint = [] { repaintAsked = true; }}), nullptr);
+    // 7, 8, divide, 0, equals (Error), clear all, HEX, 2, 5, 5, change sign, OCT, BIN
+    const int presses[] = {22, 23, 15, 37, 35, 0, 2, 33, 28, 28, 39, 3, 4};
+    std::size_t spokenBytes = 0;
+    const std::size_t before = allocationCount();
+    for (const int index : presses) {
+        repaintAsked = false;
+        pressAccessibleKey(accessibleKeyAt(ACCESSIBLE_KEYS[static_cast<std::size_t>(index)].face.x,
+                                           ACCESSIBLE_KEYS[static_cast<std::size_t>(index)].face.y));
+        if (repaintAsked) paintWindow(canvas);
+        spokenBytes += spokenDisplay().length;
+    }
+    EXPECT_EQ(allocationCount(), before);
+    EXPECT_GT(spokenBytes, 0u);
+    EXPECT_EQ(calc.bitPattern, 0xFFFFFDABu);  // -0x255 in binary
+}
+
 }  // namespace
