@@ -4,6 +4,8 @@
 // pixels at the face scale: the whole face when the scale is set, after that only the rectangle of the
 // display that the last two paint plans drew. Which keys the browser sends, how the canvas is sized and
 // when it is painted are the script's (page.js); what a key does and what a paint draws are the shell's.
+// For the page's accessible part it hands out the shell's accessible model: the keys' names, descriptions,
+// shortcuts and places, a press by key, and the display as spoken.
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -30,7 +32,7 @@ struct PixelRect {
     const std::uint8_t* pixels;
 };
 
-struct FaceRect {
+struct FaceArea {
     int left = 0, top = 0, right = 0, bottom = 0;  // right and bottom exclusive; empty when left == right
 };
 
@@ -38,17 +40,17 @@ int scale = 1;
 Canvas canvas;
 std::vector<std::uint8_t> rgba;
 PixelRect sent{};
-FaceRect lastDrawn;  // the display part the previous paint drew
+FaceArea lastDrawn;  // the display part the previous paint drew
 // What the script writes for the module to read: a key's name or a pasted text, in UTF-8.
 char textIn[PASTE_READ_LIMIT];
 
 // The part of the face the plan draws over the face itself: the glyph cells or the lamps.
-FaceRect drawnBy(const PaintPlan& plan) {
-    FaceRect drawn;
+FaceArea drawnBy(const PaintPlan& plan) {
+    FaceArea drawn;
     for (int i = 0; i < plan.count; ++i) {
         const PaintStep& step = plan.steps[static_cast<std::size_t>(i)];
         if (step.source == PictureId::Face) continue;
-        const FaceRect part{step.dx, step.dy, step.dx + step.w, step.dy + step.h};
+        const FaceArea part{step.dx, step.dy, step.dx + step.w, step.dy + step.h};
         if (drawn.left == drawn.right) {
             drawn = part;
             continue;
@@ -59,14 +61,14 @@ FaceRect drawnBy(const PaintPlan& plan) {
     return drawn;
 }
 
-FaceRect together(const FaceRect& a, const FaceRect& b) {
+FaceArea together(const FaceArea& a, const FaceArea& b) {
     if (a.left == a.right) return b;
     if (b.left == b.right) return a;
     return {std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right), std::max(a.bottom, b.bottom)};
 }
 
 // Paints the whole plan into the in-memory face, the one truth, and converts part of it for the canvas.
-const PixelRect* convert(FaceRect part) {
+const PixelRect* convert(FaceArea part) {
     paintWindow(canvas);
     part.left = std::max(part.left, 0);
     part.top = std::max(part.top, 0);
@@ -87,6 +89,11 @@ const PixelRect* convert(FaceRect part) {
     }
     sent = {part.left * scale, part.top * scale, width, height, rgba.data()};
     return &sent;
+}
+
+// Key index, the first for an index out of range.
+const AccessibleKey& accessibleKey(int index) {
+    return ACCESSIBLE_KEYS[static_cast<std::size_t>(index >= 0 && index < ACCESSIBLE_KEY_COUNT ? index : 0)];
 }
 
 }  // namespace
@@ -120,8 +127,8 @@ PAGE_EXPORT(paintFace) const PixelRect* paintFace(int faceScaleNow) {
 // The paint after a change: only what this plan draws and what the previous one drew, which the face now
 // covers again where this one does not draw.
 PAGE_EXPORT(paintDisplay) const PixelRect* paintDisplay() {
-    const FaceRect drawn = drawnBy(planPaint());
-    const FaceRect part = together(lastDrawn, drawn);
+    const FaceArea drawn = drawnBy(planPaint());
+    const FaceArea part = together(lastDrawn, drawn);
     lastDrawn = drawn;
     return convert(part);
 }
@@ -151,3 +158,44 @@ PAGE_EXPORT(keyDown) int keyDown(std::size_t length, bool control, bool alt, boo
 PAGE_EXPORT(paste) void paste(std::size_t length) { pasteText(textIn, std::min(length, sizeof textIn)); }
 PAGE_EXPORT(refusePaste) void pageRefusePaste() { refusePaste(); }
 PAGE_EXPORT(copyLiteral) void pageCopyLiteral() { copyLiteral(); }
+
+// The page's accessible part: the display as a live status whose text is the spoken form, and the 40 keys
+// as buttons in reading order, each over its key (see page.js).
+PAGE_EXPORT(spokenDisplay) const char* pageSpokenDisplay() {
+    static SpokenText spoken;
+    spoken = spokenDisplay();
+    return spoken.text.data();
+}
+PAGE_EXPORT(accessibleKeyCount) int accessibleKeyCount() { return ACCESSIBLE_KEY_COUNT; }
+PAGE_EXPORT(accessibleKeyName) const char* accessibleKeyName(int index) { return accessibleKey(index).name; }
+PAGE_EXPORT(accessibleKeyDescription) const char* accessibleKeyDescription(int index) {
+    return accessibleKey(index).description;
+}
+// The key that types it, as KeyboardEvent.key names it, for aria-keyshortcuts.
+PAGE_EXPORT(accessibleKeyShortcut) const char* accessibleKeyShortcut(int index) {
+    static char character[2];
+    const PressedKey& binding = accessibleKey(index).binding;
+    switch (binding.key) {
+    case Key::BackSpace: return "Backspace";
+    case Key::Escape: return "Escape";
+    case Key::Return: return "Enter";
+    case Key::Tab: return "Tab";
+    case Key::Insert: return "Insert";
+    case Key::DeadCircumflex: return "^";
+    case Key::DeadTilde: return "~";
+    case Key::Character: break;
+    }
+    character[0] = static_cast<char>(binding.character);
+    return character;
+}
+// Where the key (index 0 to 39) or, for -1, the display is drawn: x, y, width, height in face pixels.
+PAGE_EXPORT(accessibleRect) const std::int32_t* accessibleRect(int index) {
+    static std::int32_t rect[4];
+    const FaceRect face = index < 0 || index >= ACCESSIBLE_KEY_COUNT ? DISPLAY_FACE_RECT : accessibleKey(index).face;
+    rect[0] = face.x;
+    rect[1] = face.y;
+    rect[2] = face.width;
+    rect[3] = face.height;
+    return rect;
+}
+PAGE_EXPORT(pressAccessibleKey) void pagePressAccessibleKey(int index) { pressAccessibleKey(index); }

@@ -1,6 +1,9 @@
 // The page's script: loads the calculator's module, sizes the canvas in device pixels at the face scale,
 // paints the face once and after each change only the part of the display that changed, and hands the
 // module the browser's keys, presses and clipboard events. The face is the whole page: no other controls.
+// For screen readers and keyboard users the display is a live status whose text is the display as spoken,
+// and the 40 keys are buttons in reading order, each laid invisibly over its key (the pointer goes through
+// them to the face), pressing its key when activated; a focused one shows its outline.
 // For tests and for people who count: window.zifferonBells is the number of bells rung since the page loaded,
 // and window.zifferonScale the face scale, set once the face is painted (0 before).
 "use strict";
@@ -54,6 +57,46 @@
     if (!sounded) flashTitle();
   }
 
+  function textAt(pointer) {
+    const bytes = new Uint8Array(memory.buffer, pointer);
+    return decoder.decode(bytes.subarray(0, bytes.indexOf(0)));
+  }
+
+  // The accessible part, made once the module runs, and the spoken display after each paint.
+  const status = document.getElementById("display");
+  const keys = document.getElementById("keys");
+  let spoken = "";
+  function speakDisplay() {
+    const now = textAt(module.spokenDisplay());
+    if (now === spoken) return;
+    spoken = now;
+    status.textContent = now;
+  }
+  function makeKeys() {
+    for (let index = 0; index < module.accessibleKeyCount(); ++index) {
+      const button = document.createElement("button");
+      button.type = "button";
+      button.textContent = textAt(module.accessibleKeyName(index));
+      button.title = textAt(module.accessibleKeyDescription(index));
+      button.setAttribute("aria-keyshortcuts", textAt(module.accessibleKeyShortcut(index)));
+      button.addEventListener("click", () => module.pressAccessibleKey(index));
+      keys.appendChild(button);
+    }
+  }
+  // Each element over its place on the face, in CSS pixels.
+  function placeOver(element, index, ratio) {
+    const [x, y, width, height] = new Int32Array(memory.buffer, module.accessibleRect(index), 4);
+    const style = element.style;
+    style.left = (x * scale) / ratio + "px";
+    style.top = (y * scale) / ratio + "px";
+    style.width = (width * scale) / ratio + "px";
+    style.height = (height * scale) / ratio + "px";
+  }
+  function placeAccessible(ratio) {
+    placeOver(status, -1, ratio);
+    Array.from(keys.children).forEach((button, index) => placeOver(button, index, ratio));
+  }
+
   function put(rect) {
     const words = new Int32Array(memory.buffer, rect, 5);
     const [x, y, width, height, pixels] = words;
@@ -69,6 +112,7 @@
     requestAnimationFrame(() => {
       paintAsked = false;
       put(module.paintDisplay());
+      speakDisplay();
     });
   }
 
@@ -87,6 +131,7 @@
     canvas.style.width = words[2] / ratio + "px";
     canvas.style.height = words[3] / ratio + "px";
     put(rect);
+    placeAccessible(ratio);
     window.zifferonScale = scale;
   }
   function watchRatio() {
@@ -242,6 +287,8 @@
       module = null;
       return;
     }
+    makeKeys();
+    speakDisplay();
     fitScale();
     watchRatio();
     window.addEventListener("resize", fitScale);
