@@ -102,6 +102,9 @@ const AccessibleKey& accessibleKey(int index) {
 
 using namespace zifferon;
 
+// The project's version, which the module carries as every program does.
+PAGE_EXPORT(version) const char* pageVersion() { return VERSION; }
+
 // Starts the calculator; nullptr, or the one-line reason it could not start.
 PAGE_EXPORT(start) const char* start() {
     if (const char* reason = startShell(BackendEffects{.beep = pageBeep, .repaint = pageRepaint,

@@ -230,7 +230,8 @@
     const action = module.keyDown(length, event.ctrlKey, event.altKey, event.shiftKey, event.metaKey,
                                   event.getModifierState("AltGraph"));
     if (action === 1) event.preventDefault();
-    if (action === 2 || action === 3) {
+    // On a Mac the browser's menu runs Command+V and Command+C after the key, so no stand-in is armed there.
+    if ((action === 2 || action === 3) && !event.metaKey) {
       if (action === 2) pasteKeyWaiting = true;
       else copyKeyWaiting = true;
       setTimeout(afterKey, 0);

@@ -99,6 +99,51 @@ test("Ctrl+V and Shift+Insert paste the paste event's text, all of it or nothing
   await context.close();
 });
 
+test("after the face, a paint puts only the display window's pixels", async () => {
+  const context = await chromium.browser.createBrowserContext();
+  const page = await context.newPage();
+  await page.evaluateOnNewDocument(() => {
+    window.puts = [];
+    const put = CanvasRenderingContext2D.prototype.putImageData;
+    CanvasRenderingContext2D.prototype.putImageData = function (data, x, y, ...rest) {
+      window.puts.push([x, y, data.width, data.height]);
+      return put.call(this, data, x, y, ...rest);
+    };
+  });
+  const scale = await openCalculator(page, server.url);
+  assert.deepEqual(await page.evaluate(() => window.puts), [[0, 0, 125 * scale, 147 * scale]]);
+  // Glyph cells, then the lamps, then the cells again: each paint within the display window (x 3 to 97,
+  // y 3 to 15), one paint for a burst of keys.
+  for (const keys of ["1234", "B", "D"]) {
+    await page.evaluate(() => { window.puts = []; });
+    await page.evaluate((k) => {
+      for (const key of k) document.dispatchEvent(new KeyboardEvent("keydown", { key }));
+    }, keys);
+    await page.waitForFunction(() => window.puts.length > 0);
+    await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
+    const puts = await page.evaluate(() => window.puts);
+    assert.equal(puts.length, 1, `one paint for ${keys}`);
+    const [x, y, width, height] = puts[0];
+    assert.ok(x >= 3 * scale && y >= 3 * scale && x + width <= 98 * scale && y + height <= 16 * scale,
+              `${puts[0]} for ${keys}`);
+  }
+  await context.close();
+});
+
+test("the page can be installed: manifest, icons and service worker", async () => {
+  // Not in a context of its own: Chromium installs nothing from an incognito one.
+  const page = await chromium.browser.newPage();
+  await openCalculator(page, server.url);
+  await page.evaluate(() => navigator.serviceWorker.ready);
+  const session = await page.createCDPSession();
+  const { installabilityErrors } = await session.send("Page.getInstallabilityErrors");
+  assert.deepEqual(installabilityErrors, []);
+  const { url, errors } = await session.send("Page.getAppManifest");
+  assert.ok(url.endsWith("manifest.webmanifest"), url);
+  assert.deepEqual(errors, []);
+  await page.close();
+});
+
 test("the scale follows the device pixel ratio and the viewport", async () => {
   const { context, page, scale } = await freshPage();
   assert.equal(scale, 1);
