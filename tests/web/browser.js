@@ -58,6 +58,23 @@ function serve(folder) {
   });
 }
 
+// Chromium's helper processes may still write into the profile for a moment after the browser ended.
+function removeProfile(profile) {
+  fs.rmSync(profile, { recursive: true, force: true, maxRetries: 20, retryDelay: 50 });
+}
+
+// The Chromiums running, so that a test or driver ended by a signal (ctest's time limit) stops them too.
+const running = new Map();  // the process and its profile's folder
+for (const signal of ["SIGTERM", "SIGINT", "SIGHUP"]) {
+  process.on(signal, () => {
+    for (const [child, profile] of running) {
+      child.kill("SIGKILL");
+      removeProfile(profile);
+    }
+    process.exit(128 + (signal === "SIGHUP" ? 1 : signal === "SIGINT" ? 2 : 15));
+  });
+}
+
 function findChromium() {
   if (process.env.CHROMIUM) return process.env.CHROMIUM;
   for (const folder of (process.env.PATH || "").split(path.delimiter)) {
@@ -88,7 +105,9 @@ async function launch({ ratio = 1, width = 480, height = 560, extraArgs = [] } =
   if (process.getuid?.() === 0) args.push("--no-sandbox");
   args.push("about:blank");
   const child = childProcess.spawn(findChromium(), args, { stdio: ["ignore", "ignore", "pipe"] });
+  running.set(child, profile);
   const ended = new Promise((resolve) => child.once("exit", resolve));
+  ended.then(() => running.delete(child));
   const endpoint = await new Promise((resolve, reject) => {
     let seen = "";
     const onData = (chunk) => {
@@ -113,7 +132,7 @@ async function launch({ ratio = 1, width = 480, height = 560, extraArgs = [] } =
         browser.disconnect().catch(() => {});
         if (child.exitCode === null && child.signalCode === null) child.kill("SIGTERM");
         await ended;
-        fs.rmSync(profile, { recursive: true, force: true });
+        removeProfile(profile);
       })();
     }
     return stopped;

@@ -29,7 +29,6 @@ async function main() {
     await chromium.stop();
     await server.stop();
   };
-  process.on("SIGTERM", () => stop().then(() => process.exit(0)));
   try {
     await drive(chromium.browser, server);
   } finally {

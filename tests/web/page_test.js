@@ -86,12 +86,13 @@ test("Ctrl+V and Shift+Insert paste the paste event's text, all of it or nothing
   assert.equal(await statusBecomes(page, "minus 2.5"), "minus 2.5");
   assert.equal(await page.evaluate(() => window.seenEvents.paste), 2);
   assert.equal(await bells(page), 0);
-  // Longer than a paste may be: one bell, and the display stays.
-  await page.evaluate(() => navigator.clipboard.writeText("1".repeat(300)));
+  // A number in white space, one byte longer than a paste may be: one bell, and the display stays; cut to
+  // the length a paste may have, it would be a good one.
+  await page.evaluate(() => navigator.clipboard.writeText("5" + " ".repeat(256)));
   await chord(page, "Control", "v");
   await page.waitForFunction(() => window.zifferonBells === 1);
-  // 255 digits and one character of three bytes: longer in bytes than a paste may be, though not in letters.
-  await page.evaluate(() => navigator.clipboard.writeText("1".repeat(255) + "\u2212"));
+  // Longer in bytes, not in letters: its last character is three bytes.
+  await page.evaluate(() => navigator.clipboard.writeText("5" + " ".repeat(253) + "\u2003"));
   await chord(page, "Control", "v");
   await page.waitForFunction(() => window.zifferonBells === 2);
   await page.keyboard.type("p");
@@ -134,7 +135,7 @@ test("the page can be installed: manifest, icons and service worker", async () =
   // Not in a context of its own: Chromium installs nothing from an incognito one.
   const page = await chromium.browser.newPage();
   await openCalculator(page, server.url);
-  await page.evaluate(() => navigator.serviceWorker.ready);
+  await page.waitForFunction(() => navigator.serviceWorker.controller !== null);
   const session = await page.createCDPSession();
   const { installabilityErrors } = await session.send("Page.getInstallabilityErrors");
   assert.deepEqual(installabilityErrors, []);
@@ -220,12 +221,8 @@ function answers(url) {
 test("once loaded the page calculates offline: a reload with its server stopped", async () => {
   const own = await serve(folder);
   const { context, page } = await freshPage(own.url);
-  await page.evaluate(async () => {
-    await navigator.serviceWorker.ready;
-    if (!navigator.serviceWorker.controller) {
-      await new Promise((resolve) => navigator.serviceWorker.addEventListener("controllerchange", resolve));
-    }
-  });
+  // The service worker has taken the page: what it keeps is what a reload gets.
+  await page.waitForFunction(() => navigator.serviceWorker.controller !== null);
   await own.stop();
   assert.equal(await answers(own.url), false, "the server is stopped");
   await page.reload();
