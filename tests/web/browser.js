@@ -58,9 +58,22 @@ function serve(folder) {
   });
 }
 
-// Chromium's helper processes may still write into the profile for a moment after the browser ended.
-function removeProfile(profile) {
-  fs.rmSync(profile, { recursive: true, force: true, maxRetries: 20, retryDelay: 50 });
+// Chromium's helper processes may still write into the profile for a moment after the browser ended, so
+// the removal is tried again until it succeeds, for a few seconds at most; a profile left in the temporary
+// folder then is only told of.
+async function removeProfile(profile) {
+  for (let attempt = 0; ; ++attempt) {
+    try {
+      fs.rmSync(profile, { recursive: true, force: true });
+      return;
+    } catch (error) {
+      if (attempt === 50) {
+        process.stderr.write(`browser.js: cannot remove ${profile}: ${error.message}\n`);
+        return;
+      }
+      await new Promise((resolve) => setTimeout(resolve, 100));
+    }
+  }
 }
 
 // The Chromiums running, so that a test or driver ended by a signal (ctest's time limit) stops them too.
@@ -69,7 +82,11 @@ for (const signal of ["SIGTERM", "SIGINT", "SIGHUP"]) {
   process.on(signal, () => {
     for (const [child, profile] of running) {
       child.kill("SIGKILL");
-      removeProfile(profile);
+      try {
+        fs.rmSync(profile, { recursive: true, force: true });
+      } catch (error) {
+        // a helper process still writes into it: it stays in the temporary folder
+      }
     }
     process.exit(128 + (signal === "SIGHUP" ? 1 : signal === "SIGINT" ? 2 : 15));
   });
@@ -132,7 +149,7 @@ async function launch({ ratio = 1, width = 480, height = 560, extraArgs = [] } =
         browser.disconnect().catch(() => {});
         if (child.exitCode === null && child.signalCode === null) child.kill("SIGTERM");
         await ended;
-        removeProfile(profile);
+        await removeProfile(profile);
       })();
     }
     return stopped;

@@ -42,11 +42,12 @@ protected:
 
     // Both programs on every sequence with the same options, compared.
     void compare(const std::vector<std::string>& options) {
-        std::vector<std::string> command = {"node", RUN_KEYS_WASM, KEYS_WASM, folder.string(),
+        std::vector<std::string> command = {"node", "--expose-gc", RUN_KEYS_WASM, KEYS_WASM, folder.string(),
                                             std::to_string(sequences.size())};
         command.insert(command.end(), options.begin(), options.end());
         const window_support::Finished wasm = window_support::runTool(command, milliseconds(240000));
-        ASSERT_TRUE(wasm.exited && wasm.code == 0) << wasm.err;
+        ASSERT_TRUE(wasm.exited && wasm.code == 0)
+            << "node ended with " << wasm.code << ", signal " << wasm.signal << ": " << wasm.err;
         for (std::size_t i = 0; i < sequences.size(); ++i) {
             std::vector<std::string> native = {ZIFFERON_KEYS};
             native.insert(native.end(), options.begin(), options.end());

@@ -1,10 +1,11 @@
 // The page in headless Chromium beside the behaviour cases: the clipboard's copy and paste events, the scale
 // following the ratio and the viewport, the accessible part as Chromium's accessibility tree shows it (the
 // keys' names in reading order, the status's text after keys, a press by button), the offline reload with
-// the server stopped, and the single file from file://.
+// python3 -m http.server stopped, and the single file from file://.
 // Run as node --test page_test.js, with PAGE_FOLDER and PAGE_SINGLE_FILE set.
 "use strict";
 const assert = require("node:assert/strict");
+const childProcess = require("node:child_process");
 const http = require("node:http");
 const { after, before, test } = require("node:test");
 const { pathToFileURL } = require("node:url");
@@ -21,8 +22,11 @@ before(async () => {
   chromium = await launch({ ratio: 1 });
 });
 after(async () => {
-  await chromium?.stop();
-  await server?.stop();
+  try {
+    await chromium?.stop();
+  } finally {
+    await server?.stop();
+  }
 });
 
 // A page of its own in a browser context of its own (no service worker or clipboard grant carried over).
@@ -218,8 +222,26 @@ function answers(url) {
   });
 }
 
+// The folder on python3 -m http.server, as the README serves it: its address, and stop(), by process id.
+async function pythonServer() {
+  const child = childProcess.spawn("python3", ["-u", "-m", "http.server", "0", "--bind", "127.0.0.1", "-d", folder],
+                                   { stdio: ["ignore", "pipe", "inherit"] });
+  const ended = new Promise((resolve) => child.once("exit", resolve));
+  const url = await new Promise((resolve, reject) => {
+    let seen = "";
+    child.stdout.setEncoding("utf8");
+    child.stdout.on("data", (chunk) => {
+      seen += chunk;
+      const found = /port (\d+)/.exec(seen);
+      if (found) resolve(`http://127.0.0.1:${found[1]}/`);
+    });
+    child.once("exit", (code) => reject(new Error(`python3 -m http.server ended (${code}): ${seen}`)));
+  });
+  return { url, stop: () => { child.kill("SIGTERM"); return ended; } };
+}
+
 test("once loaded the page calculates offline: a reload with its server stopped", async () => {
-  const own = await serve(folder);
+  const own = await pythonServer();
   const { context, page } = await freshPage(own.url);
   // The service worker has taken the page: what it keeps is what a reload gets.
   await page.waitForFunction(() => navigator.serviceWorker.controller !== null);

@@ -1,7 +1,7 @@
 // Runs zifferon-keys.wasm under node's WASI once for each input file of a folder, with the same arguments
 // each time: standard input from FOLDER/N.in, standard output into FOLDER/N.wasm.out, the exit code into
 // FOLDER/N.wasm.code. The module is compiled once; each run is a fresh instance.
-// Usage: node run_keys_wasm.js MODULE FOLDER COUNT [ARGUMENT]...
+// Usage: node --expose-gc run_keys_wasm.js MODULE FOLDER COUNT [ARGUMENT]...
 "use strict";
 const fs = require("node:fs");
 const path = require("node:path");
@@ -20,6 +20,9 @@ async function main() {
     fs.closeSync(input);
     fs.closeSync(output);
     fs.writeFileSync(path.join(folder, `${i}.wasm.code`), String(code));
+    // Each instance holds a large reservation for its memory; node 20 now and then crashes when many such
+    // wait for the collector, so each goes before the next is made (node --expose-gc).
+    global.gc();
   }
 }
 
