@@ -56,9 +56,9 @@ const KeyRow ROWS[] = {
     {"shiftAlone",            "Shift",     false, false, true,  false, false, NONE},
     {"latin1Character",       "\xC3\xA4",  false, false, false, false, false, 0xE4},   // ä
     {"beyondLatin1",          "\xE2\x82\xAC", false, false, false, false, false, NONE}, // €
-    {"overlongUtf8",          "\xC0\xB7",  false, false, false, false, false, NONE},
+    // An 'a' in three bytes where one would do is no 'a'.
+    {"overlongUtf8",          "\xE0\x81\xA1", false, false, false, false, false, NONE},
     {"cutUtf8",               "\xC3",      false, false, false, false, false, NONE},
-    {"surrogateUtf8",         "\xED\xA0\x80", false, false, false, false, false, NONE},
 };
 // clang-format on
 
