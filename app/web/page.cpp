@@ -8,7 +8,6 @@
 // shortcuts and places, a press by key, and the display as spoken.
 #include <algorithm>
 #include <cstdint>
-#include <cstring>
 #include <string_view>
 #include <vector>
 
@@ -31,6 +30,7 @@ struct PixelRect {
     std::int32_t x, y, width, height;
     const std::uint8_t* pixels;
 };
+static_assert(sizeof(PixelRect) == 5 * 4, "the script reads five 32-bit words");
 
 struct FaceArea {
     int left = 0, top = 0, right = 0, bottom = 0;  // right and bottom exclusive; empty when left == right
@@ -44,27 +44,21 @@ FaceArea lastDrawn;  // the display part the previous paint drew
 // What the script writes for the module to read: a key's name or a pasted text, in UTF-8.
 char textIn[PASTE_READ_LIMIT];
 
+FaceArea together(const FaceArea& a, const FaceArea& b) {
+    if (a.left == a.right) return b;
+    if (b.left == b.right) return a;
+    return {std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right), std::max(a.bottom, b.bottom)};
+}
+
 // The part of the face the plan draws over the face itself: the glyph cells or the lamps.
 FaceArea drawnBy(const PaintPlan& plan) {
     FaceArea drawn;
     for (int i = 0; i < plan.count; ++i) {
         const PaintStep& step = plan.steps[static_cast<std::size_t>(i)];
         if (step.source == PictureId::Face) continue;
-        const FaceArea part{step.dx, step.dy, step.dx + step.w, step.dy + step.h};
-        if (drawn.left == drawn.right) {
-            drawn = part;
-            continue;
-        }
-        drawn = {std::min(drawn.left, part.left), std::min(drawn.top, part.top), std::max(drawn.right, part.right),
-                 std::max(drawn.bottom, part.bottom)};
+        drawn = together(drawn, {step.dx, step.dy, step.dx + step.w, step.dy + step.h});
     }
     return drawn;
-}
-
-FaceArea together(const FaceArea& a, const FaceArea& b) {
-    if (a.left == a.right) return b;
-    if (b.left == b.right) return a;
-    return {std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right), std::max(a.bottom, b.bottom)};
 }
 
 // Paints the whole plan into the in-memory face, the one truth, and converts part of it for the canvas.

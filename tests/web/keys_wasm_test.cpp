@@ -42,8 +42,8 @@ protected:
 
     // Both programs on every sequence with the same options, compared.
     void compare(const std::vector<std::string>& options) {
-        std::vector<std::string> command = {"node", "--expose-gc", RUN_KEYS_WASM, KEYS_WASM, folder.string(),
-                                            std::to_string(sequences.size())};
+        std::vector<std::string> command = {"node", "--expose-gc", RUN_KEYS_WASM, KEYS_WASM, folder.string()};
+        command.push_back(std::to_string(sequences.size()));
         command.insert(command.end(), options.begin(), options.end());
         const window_support::Finished wasm = window_support::runTool(command, milliseconds(240000));
         ASSERT_TRUE(wasm.exited && wasm.code == 0)

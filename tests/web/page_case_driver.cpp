@@ -104,7 +104,9 @@ bool PageCaseDriver::open() {
 
 void PageCaseDriver::focus() { ask({{"do", "focus"}}); }
 
-bool PageCaseDriver::type(const std::string& characters) { return ask({{"do", "type"}, {"text", characters}}).has_value(); }
+bool PageCaseDriver::type(const std::string& characters) {
+    return ask({{"do", "type"}, {"text", characters}}).has_value();
+}
 
 bool PageCaseDriver::chord(Chord chord) { return ask({{"do", "chord"}, {"name", chordName(chord)}}).has_value(); }
 

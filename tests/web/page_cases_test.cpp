@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <string>
 #include <memory>
+#include <string>
 
 #include "page_case_driver.h"
 #include "window_cases.h"
