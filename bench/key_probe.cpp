@@ -3,14 +3,15 @@
 // by side, the yardstick with the face's size at that scale as its two arguments. It then presses keys into
 // the two windows in turn, through XTest, each key timed from the press to the first DAMAGE notification of
 // the window it went to. The keys alternate a digit (1 to 9 in turn) and BackSpace, so every key changes the
-// calculator's display ("5", "0", "6", "0", ...). Prints the median and quartiles of each, and last the ratio
+// calculator's display ("1", "0", "2", "0", ...). Prints the median and quartiles of each, and last the ratio
 // PROGRAM / YARDSTICK of the medians, for each scale.
 //
 // Options: --scales 1,2 (each sets Xft.dpi to 96 x scale before the programs start; default 1), --keys N
-// (timed keys each, default 1000), --warm-up N (untimed keys each first, default 30), --turn N (keys in a row
-// to one window before the other's turn, default 1; when N > 1, the focus change is followed by a quiet
-// pause, for windows that repaint on activation), --gap MS (pause after each key, default 3), --no-focus (leave
-// the focus alone), --times FILE (every timed key as "<program> <scale> <key> <us>", in the order pressed).
+// (timed keys each, default 1000), --warm-up N (untimed keys each first, default 30), --turn N (keys in a
+// row to one window before the other's turn, default 1; when N > 1, the focus change is followed by a quiet
+// pause, for windows that repaint on activation), --gap MS (pause after each key, default 3), --times FILE
+// (every timed key as "<program> <scale> <key> <us> <pressed at>", in the order pressed, the press in
+// CLOCK_MONOTONIC microseconds, to line up with a program's own timestamps).
 // Usage: key_probe [OPTIONS] PROGRAM YARDSTICK
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -50,7 +51,6 @@ void pause(int milliseconds) {
 struct Options {
     std::vector<int> scales{1};
     int keys = 1000, warmUp = 30, turn = 1, gapMs = 3;
-    bool focus = true;
     std::string program, yardstick, timesPath;
 };
 
@@ -60,7 +60,8 @@ struct Target {
     Window window = None;
     Damage damage = None;
     int width = 0, height = 0;  // of its window, as the server has it
-    int next = 0;  // the index of the next key in the alternation
+    int next = 0;               // the index of the next key in the alternation
+    int unpainted = 0;          // keys in a row that brought no paint, even when pressed again
     std::vector<long long> times;
 };
 
@@ -136,6 +137,7 @@ public:
             XNextEvent(display_, &stale);
         }
         const long long pressed = nowMicroseconds();
+        lastPressed = pressed;
         XTestFakeKeyEvent(display_, keycode, True, CurrentTime);
         XFlush(display_);
         const long long painted = waitForPaint(target, pressed + 1'000'000);
@@ -145,6 +147,8 @@ public:
         ++target.next;
         return painted - pressed;
     }
+
+    long long lastPressed = 0;  // when the last key was pressed, CLOCK_MONOTONIC microseconds
 
 private:
     Display* display_;
@@ -184,9 +188,12 @@ Options parse(int argc, char** argv) {
             options.scales.clear();
             for (const char* at = argv[++i]; *at;) {
                 char* end = nullptr;
-                options.scales.push_back(static_cast<int>(std::strtol(at, &end, 10)));
-                at = *end == ',' ? end + 1 : end;
-                if (end == at && *at) throw std::runtime_error("bad --scales");
+                const long scale = std::strtol(at, &end, 10);
+                if (end == at || scale < 1 || scale > 8 || (*end && *end != ',')) {
+                    throw std::invalid_argument("--scales takes numbers from 1 to 8, with commas between");
+                }
+                options.scales.push_back(static_cast<int>(scale));
+                at = *end ? end + 1 : end;
             }
         } else if (arg == "--keys" && valued) {
             options.keys = std::atoi(argv[++i]);
@@ -198,16 +205,14 @@ Options parse(int argc, char** argv) {
             options.gapMs = std::atoi(argv[++i]);
         } else if (arg == "--times" && valued) {
             options.timesPath = argv[++i];
-        } else if (arg == "--no-focus") {
-            options.focus = false;
         } else {
             programs.push_back(arg);
         }
     }
     if (programs.size() != 2 || options.keys < 1 || options.scales.empty()) {
-        throw std::runtime_error(
-            "usage: key_probe [--scales 1,2] [--keys N] [--warm-up N] [--turn N] [--gap MS] [--no-focus] PROGRAM "
-            "YARDSTICK");
+        throw std::invalid_argument(
+            "usage: key_probe [--scales 1,2] [--keys N] [--warm-up N] [--turn N] [--gap MS] [--times FILE] "
+            "PROGRAM YARDSTICK");
     }
     options.program = programs[0];
     options.yardstick = programs[1];
@@ -231,8 +236,14 @@ void startBoth(XClient& client, const Environment& environment, int scale, Targe
 }  // namespace
 
 int main(int argc, char** argv) {
+    Options options;
     try {
-        const Options options = parse(argc, argv);
+        options = parse(argc, argv);
+    } catch (const std::invalid_argument& usage) {
+        std::fprintf(stderr, "key_probe: %s\n", usage.what());
+        return 2;
+    }
+    try {
         XServer server(ServerOptions{.windowManager = false});
         XClient client(server.display());
         Display* display = client.raw();
@@ -254,6 +265,14 @@ int main(int argc, char** argv) {
             Target program, yardstick;
             program.name = options.program;
             yardstick.name = options.yardstick;
+            // Both end with this scale's turn, also when it fails.
+            struct Stop {
+                Target &a, &b;
+                ~Stop() {
+                    terminate(a.pid);
+                    terminate(b.pid);
+                }
+            } stop{program, yardstick};
             startBoth(client, environment, scale, program, yardstick);
             Probe probe(display, damageEvent);
             probe.waitForQuiet(300);
@@ -262,7 +281,7 @@ int main(int argc, char** argv) {
             int lost = 0;
             for (int start = 0; start < total; start += options.turn) {
                 for (Target* target : targets) {
-                    if (options.focus) probe.focus(*target);
+                    probe.focus(*target);
                     if (options.turn > 1) probe.waitForQuiet(100);
                     for (int key = start; key < std::min(total, start + options.turn); ++key) {
                         long long time = probe.pressKey(*target);
@@ -274,22 +293,28 @@ int main(int argc, char** argv) {
                             probe.waitForQuiet(200);
                             time = probe.pressKey(*target);
                         }
-                        if (time < 0) ++target->next;
+                        if (time < 0) {
+                            ++target->next;
+                            if (++target->unpainted == 10) {
+                                throw std::runtime_error(baseName(target->name) + " painted none of 10 keys in a row");
+                            }
+                        } else {
+                            target->unpainted = 0;
+                        }
                         if (time >= 0 && key >= options.warmUp) {
                             target->times.push_back(time);
                             if (times) {
-                                std::fprintf(times, "%s %d %d %lld\n", baseName(target->name).c_str(), scale,
-                                             key - options.warmUp, time);
+                                std::fprintf(times, "%s %d %d %lld %lld\n", baseName(target->name).c_str(), scale,
+                                             key - options.warmUp, time, probe.lastPressed);
                             }
                         }
                         pause(options.gapMs);
                     }
                 }
             }
-            terminate(program.pid);
-            terminate(yardstick.pid);
             if (lost > 0) {
-                std::fprintf(stderr, "key_probe: %d presses at scale %d brought no paint within 1 s and were pressed again\n",
+                std::fprintf(stderr,
+                             "key_probe: %d presses at scale %d brought no paint within 1 s and were pressed again\n",
                              lost, scale);
             }
             if (program.times.empty() || yardstick.times.empty()) {

@@ -48,8 +48,8 @@ int main(int argc, char** argv) {
         images[i] = XCreateImage(display, visual, depth, ZPixmap, 0, nullptr, static_cast<unsigned>(width),
                                  static_cast<unsigned>(height), 32, 0);
         if (!images[i]) return 1;
-        images[i]->data = static_cast<char*>(std::malloc(static_cast<std::size_t>(images[i]->bytes_per_line) *
-                                                         static_cast<std::size_t>(height)));
+        images[i]->data = static_cast<char*>(
+            std::malloc(static_cast<std::size_t>(images[i]->bytes_per_line) * static_cast<std::size_t>(height)));
         if (!images[i]->data) return 1;
         fillStripes(images[i], visual, i);
     }
