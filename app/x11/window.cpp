@@ -115,8 +115,8 @@ int startUp() {
     if (!makeScreenImage(visual, DefaultDepth(display, screen), width, height)) {
         return failStart("cannot make the window's picture");
     }
-    // Created hidden at (0, 0). Its background is the face's panel colour: every paint covers the face, and
-    // the server fills what a forced larger size adds.
+    // Created hidden at (0, 0). Its background is the face's panel colour: the first paint covers the face,
+    // and the server fills what a forced larger size adds.
     XSetWindowAttributes attributes{};
     attributes.background_pixel = screenPixel(PANEL_COLOUR);
     attributes.border_pixel = 0;
@@ -135,6 +135,9 @@ int startUp() {
     placeWindowForItsFrame(width, height);
     XMapWindow(display, mainWindow);
     followFrameWhileSettling();
+    // The face is painted and converted while the server maps the window; its Expose then only sends it.
+    XFlush(display);
+    convertWholeFace();
     return 0;
 }
 
