@@ -13,8 +13,7 @@ void writeLampText() {
 FaceRect paintArea(PaintScope scope) {
     switch (scope) {
     case PaintScope::WholeFace: return {0, 0, FACE_WIDTH, FACE_HEIGHT};
-    case PaintScope::Display:
-        return {DISPLAY_CONTENT_LEFT, DISPLAY_TOP, DISPLAY_CONTENT_WIDTH, GLYPH_HEIGHT};
+    case PaintScope::Display: return {DISPLAY_CONTENT_LEFT, DISPLAY_TOP, DISPLAY_CONTENT_WIDTH, GLYPH_HEIGHT};
     }
     return {0, 0, FACE_WIDTH, FACE_HEIGHT};
 }

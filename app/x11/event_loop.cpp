@@ -82,7 +82,8 @@ void paint() {
         paintMarked = false;
         sendDisplay();
     }
-    for (std::size_t i = 0; i < exposedCount; ++i) sendArea(exposed[i].x, exposed[i].y, exposed[i].width, exposed[i].height);
+    for (std::size_t i = 0; i < exposedCount; ++i)
+        sendArea(exposed[i].x, exposed[i].y, exposed[i].width, exposed[i].height);
     exposedCount = 0;
 }
 

@@ -97,8 +97,8 @@ bool makeScreenImage(Visual* visual, int depth, int width, int height) {
     if (!screenImage) return false;
     nativeWords = screenImage->bits_per_pixel == 32 &&
                   screenImage->byte_order == (std::endian::native == std::endian::little ? LSBFirst : MSBFirst);
-    canvasLayout = nativeWords && visual->red_mask == 0xFF0000 && visual->green_mask == 0xFF00 &&
-                   visual->blue_mask == 0xFF;
+    canvasLayout =
+        nativeWords && visual->red_mask == 0xFF0000 && visual->green_mask == 0xFF00 && visual->blue_mask == 0xFF;
     screenImage->data = static_cast<char*>(
         std::calloc(static_cast<std::size_t>(screenImage->bytes_per_line), static_cast<std::size_t>(height)));
     return screenImage->data != nullptr;

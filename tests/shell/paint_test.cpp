@@ -95,9 +95,15 @@ const ChangedArea CHANGED_AREAS[] = {
     {"BlankDisplay", PaintScope::Display, [] {}, CELLS_ROW},
     {"FifteenCellsFromEdgeToEdge", PaintScope::Display, [] { typed("12345678901_"); }, CELLS_ROW},
     {"EveryGlyphInTurn", PaintScope::Display,
-     [] { cells({6, 12, 18, 24, 30, 36, 42, 48, 54, 60, 66, 72, 78, 84, 90}); }, CELLS_ROW},
+     [] {
+         cells({6, 12, 18, 24, 30, 36, 42, 48, 54, 60, 66, 72, 78, 84, 90});
+     },
+     CELLS_ROW},
     {"LastGlyphsInTurn", PaintScope::Display,
-     [] { cells({96, 102, 108, 114, 120, 126, 132, 138, 0, 6, 0, 6, 0, 6, 0}); }, CELLS_ROW},
+     [] {
+         cells({96, 102, 108, 114, 120, 126, 132, 138, 0, 6, 0, 6, 0, 6, 0});
+     },
+     CELLS_ROW},
     {"LampsOfBits31And0", PaintScope::Display, [] { lamps(0x80000001u); }, CELLS_ROW},
     {"EveryLampOn", PaintScope::Display, [] { lamps(0xFFFFFFFFu); }, CELLS_ROW},
 };
@@ -127,10 +133,11 @@ TEST_P(ChangedAreaTest, PaintDrawsItsAreaAndNothingElse) {
             const bool inside = x >= row.area.x && x < row.area.x + row.area.width && y >= row.area.y &&
                                 y < row.area.y + row.area.height;
             const std::uint32_t got = canvas.pixels[static_cast<std::size_t>(y * FACE_WIDTH + x)];
-            const std::uint32_t expected = inside ? whole.pixels[static_cast<std::size_t>(y * FACE_WIDTH + x)] : UNTOUCHED;
+            const std::uint32_t expected =
+                inside ? whole.pixels[static_cast<std::size_t>(y * FACE_WIDTH + x)] : UNTOUCHED;
             if (got != expected && wrong++ < 5) {
-                ADD_FAILURE() << "(" << x << "," << y << ") " << (inside ? "inside" : "outside") << " the area: "
-                              << std::hex << got << " instead of " << expected;
+                ADD_FAILURE() << "(" << x << "," << y << ") " << (inside ? "inside" : "outside")
+                              << " the area: " << std::hex << got << " instead of " << expected;
             }
         }
     }
@@ -144,7 +151,7 @@ INSTANTIATE_TEST_SUITE_P(Paint, ChangedAreaTest, ::testing::ValuesIn(CHANGED_ARE
 TEST_F(ShellTest, PaintsOfTheDisplayKeepTheWholeFace) {
     paintWindow(canvas);
     const char* const keys[] = {"12345678901_", "B", "D", "8", "B", "H", "ffffffff", "B", "~", "<", "O", "7", "D",
-                                "\x1b", "9"};
+                                "\x1b",         "9"};
     for (const char* burst : keys) {
         SCOPED_TRACE(burst);
         const int before = shellLog.repaints;
@@ -153,9 +160,9 @@ TEST_F(ShellTest, PaintsOfTheDisplayKeepTheWholeFace) {
         paintWindow(canvas, PaintScope::Display);
         Canvas whole{};
         paintWindow(whole);
-        EXPECT_EQ(reference::difference(reference::Picture{FACE_WIDTH, FACE_HEIGHT,
-                                                           {whole.pixels.begin(), whole.pixels.end()}},
-                                        canvas.pixels.data(), FACE_WIDTH, FACE_HEIGHT),
+        EXPECT_EQ(reference::difference(
+                      reference::Picture{FACE_WIDTH, FACE_HEIGHT, {whole.pixels.begin(), whole.pixels.end()}},
+                      canvas.pixels.data(), FACE_WIDTH, FACE_HEIGHT),
                   "");
     }
 }
