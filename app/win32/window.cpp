@@ -89,13 +89,30 @@ HDC windowPicture = nullptr;
 HBITMAP windowPictureBitmap = nullptr;
 int pictureScale = 0;         // the scale the picture is drawn at; 0 while there is none
 bool displayChanged = false;  // the display changed since the picture was drawn
+bool typing = false;          // a typed key is being handled
+bool paintAfterKey = false;   // its paint is due once it is handled
+bool paintWaiting = false;    // the display's part is marked invalid, and WM_PAINT has not come yet
+
+// The display's part of the client area, in window pixels: all that a paint after the first changes.
+RECT displayPart() {
+    const FaceRect area = paintArea(PaintScope::Display);
+    return {area.x * scale, area.y * scale, (area.x + area.width) * scale, (area.y + area.height) * scale};
+}
 
 // Marks the display's part of the client area without erasing it; the paint comes after the input already
-// queued. Nothing else of the face changes.
+// queued. Nothing else of the face changes. A typed key with no key, press or posted message behind it and no
+// paint waiting before it is painted as soon as it is handled (typeAndPaint): the paint Windows would deliver
+// next, without the round through the queue, BeginPaint and EndPaint, which under Wine cost more than the
+// paint itself.
 void markForPaint() {
     displayChanged = true;
-    const FaceRect area = paintArea(PaintScope::Display);
-    const RECT part{area.x * scale, area.y * scale, (area.x + area.width) * scale, (area.y + area.height) * scale};
+    if (typing && !paintWaiting && pictureScale == scale &&
+        !HIWORD(GetQueueStatus(QS_KEY | QS_MOUSEBUTTON | QS_POSTMESSAGE))) {
+        paintAfterKey = true;
+        return;
+    }
+    paintWaiting = true;
+    const RECT part = displayPart();
     InvalidateRect(mainWindow, &part, FALSE);
 }
 
@@ -142,6 +159,29 @@ bool makeWindowPicture(HDC target) {
     drawPlan(windowPicture, PaintScope::WholeFace);
     pictureScale = scale;
     return true;
+}
+
+// The display drawn into the window's picture and copied from it into the window, at once.
+void paintDisplayNow() {
+    displayChanged = false;
+    drawPlan(windowPicture, PaintScope::Display);
+    if (const HDC target = GetDC(mainWindow)) {
+        const RECT part = displayPart();
+        BitBlt(target, part.left, part.top, part.right - part.left, part.bottom - part.top, windowPicture, part.left,
+               part.top, SRCCOPY);
+        ReleaseDC(mainWindow, target);
+    }
+    accessibleAfterPaint(mainWindow);
+}
+
+// A typed character code, then its paint when markForPaint found it due at once.
+void typeAndPaint(std::uint16_t code) {
+    typing = true;
+    typeKey(code);
+    typing = false;
+    if (!paintAfterKey) return;
+    paintAfterKey = false;
+    paintDisplayNow();
 }
 
 }  // namespace
@@ -228,7 +268,7 @@ LRESULT CALLBACK MainWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
         // Ctrl+V, Shift+Insert, Ctrl+C and Ctrl+Insert; every other key types through its WM_CHAR.
         if (clipboardKey(window, wParam)) return 0;
         break;
-    case WM_CHAR: typeKey(static_cast<std::uint16_t>(wParam)); break;
+    case WM_CHAR: typeAndPaint(static_cast<std::uint16_t>(wParam)); break;
     case WM_LBUTTONDOWN:
     case WM_RBUTTONDOWN:
         pressAt(faceCoordinate(static_cast<std::int16_t>(LOWORD(lParam)), scale),
@@ -289,6 +329,7 @@ LRESULT paintClientArea() {
         drawPlan(target, PaintScope::WholeFace);
     }
     displayChanged = false;
+    paintWaiting = false;
     if (part.right > FACE_WIDTH * scale || part.bottom > FACE_HEIGHT * scale) {
         RECT client;
         GetClientRect(mainWindow, &client);

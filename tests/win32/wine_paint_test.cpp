@@ -1,6 +1,7 @@
-// The Windows window's paints as the X server sees them under Wine: after the first paint, a key's paint
-// reaches the window as the glyph cells' row alone (x 6 to 94, y 6 to 12 of the client area), for the cells
-// and the lamps alike. What the keys show is in the behaviour cases.
+// The Windows window's paints under Wine: after the first paint a key's paint reaches the X window as the glyph
+// cells' row alone (x 6 to 94, y 6 to 12 of the client area), for the cells and the lamps alike; and characters
+// queued together are painted once (the probe in probe/paint_probe.cpp counts the announcements that follow
+// each paint). What the keys show is in the behaviour cases.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -17,6 +18,7 @@ constexpr milliseconds SHOW_WAIT{20000};  // for a picture to arrive on a busy m
 
 class WinePaint : public WineFixture {
 protected:
+    std::vector<std::string> neededPrograms() const override { return {WINDOWS_PROGRAM, PAINT_PROBE}; }
     // Waits until the window shows expected; the last difference, "" once it does.
     std::string waitFor(Window window, const zifferon::reference::Picture& expected) {
         std::string difference = "no capture";
@@ -61,6 +63,16 @@ TEST_F(WinePaint, KeysPaintOnlyTheDisplay) {
     EXPECT_EQ(painted.size(), std::size(steps)) << "one paint for each key";
     for (const XClient::Area& area : painted) EXPECT_EQ(area, cellsRow);
     closeWithAltF4(program, window);
+}
+
+// Characters that wait in the queue are all handled before one paint, also where the last of them could be
+// painted as soon as it is handled: the display is announced once for them, as once for a single key.
+TEST_F(WinePaint, QueuedCharactersArePaintedOnce) {
+    Facts facts = runProbe({"wine", PAINT_PROBE});
+    ASSERT_EQ(facts["start"], "1");
+    ASSERT_EQ(facts["hooked"], "1");
+    EXPECT_EQ(facts["announced.one"], "1");
+    EXPECT_EQ(facts["announced.burst"], "1");
 }
 
 }  // namespace
