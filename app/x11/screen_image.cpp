@@ -21,6 +21,7 @@ struct Channel {
     int width;
 };
 
+Visual* screenVisual = nullptr;
 XImage* screenImage = nullptr;  // the window's picture in the screen's pixel format, made once
 Canvas canvas;
 // Each colour channel's byte as its part of a screen pixel, made once for the visual.
@@ -83,7 +84,8 @@ void put(int x, int y, int width, int height) {
 
 }  // namespace
 
-bool makeScreenImage(Visual* visual, int depth, int width, int height) {
+void readScreenFormat(Visual* visual) {
+    screenVisual = visual;
     const Channel red = channelOf(visual->red_mask), green = channelOf(visual->green_mask),
                   blue = channelOf(visual->blue_mask);
     for (unsigned int value = 0; value < 256; ++value) {
@@ -91,14 +93,17 @@ bool makeScreenImage(Visual* visual, int depth, int width, int height) {
         greenPart[value] = place(value, green);
         bluePart[value] = place(value, blue);
     }
+}
+
+bool makeScreenImage(int depth, int width, int height) {
     // The picture in the server's own layout for this depth, made once.
-    screenImage = XCreateImage(display, visual, static_cast<unsigned>(depth), ZPixmap, 0, nullptr,
+    screenImage = XCreateImage(display, screenVisual, static_cast<unsigned>(depth), ZPixmap, 0, nullptr,
                                static_cast<unsigned>(width), static_cast<unsigned>(height), 32, 0);
     if (!screenImage) return false;
     nativeWords = screenImage->bits_per_pixel == 32 &&
                   screenImage->byte_order == (std::endian::native == std::endian::little ? LSBFirst : MSBFirst);
-    canvasLayout =
-        nativeWords && visual->red_mask == 0xFF0000 && visual->green_mask == 0xFF00 && visual->blue_mask == 0xFF;
+    canvasLayout = nativeWords && screenVisual->red_mask == 0xFF0000 && screenVisual->green_mask == 0xFF00 &&
+                   screenVisual->blue_mask == 0xFF;
     screenImage->data = static_cast<char*>(
         std::calloc(static_cast<std::size_t>(screenImage->bytes_per_line), static_cast<std::size_t>(height)));
     return screenImage->data != nullptr;

@@ -10,12 +10,14 @@
 
 namespace zifferon {
 
-// Reads the visual's channels and makes the image for a window of width x height; false when the visual is
-// not TrueColor or the image cannot be made.
-bool makeScreenImage(Visual* visual, int depth, int width, int height);
+// Reads the visual's channels, for screenPixel and the image.
+void readScreenFormat(Visual* visual);
 
-// A 0xRRGGBB colour as the screen's pixel value.
+// A 0xRRGGBB colour as the screen's pixel value, after readScreenFormat.
 unsigned long screenPixel(std::uint32_t rgb);
+
+// Makes the image for a window of width x height in the visual's format; false when it cannot be made.
+bool makeScreenImage(int depth, int width, int height);
 
 // Paints the whole face and converts it, sending nothing: the picture an Expose is answered from.
 void convertWholeFace();
