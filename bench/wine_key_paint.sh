@@ -2,12 +2,12 @@
 # Key to pixels under Wine: zifferon.exe against a Win32 window of the same size that answers each WM_CHAR
 # with one BitBlt of a ready picture (tests/win32/probe/key_window.cpp), at scale 1 and at scale 2 (the
 # prefix's LogPixels 96 and 192), in one fresh Wine prefix with its wineserver kept up, under the key
-# probe's own Xvfb without a window manager. Each key is timed from its
-# XTest press to the DAMAGE notification of the window it went to, the two windows taking turns 10 keys at
-# a time, 1000 keys each after 30 to warm up; the keys alternate digits and BackSpace, so the display
-# changes on every one. Prints the median and quartiles of each and, last, the ratio of the medians. One
-# command: bench/wine_key_paint.sh [windows build, default build-windows] [Linux build, default build].
-# Not a test: it only prints.
+# probe's own Xvfb without a window manager. Each key is timed from its XTest press to the DAMAGE
+# notification of the window it went to, the two windows taking turns 10 keys at a time, 1000 keys each
+# after 30 to warm up; the keys alternate digits and BackSpace, so the display changes on every one. Prints
+# the median and quartiles of each and, last, the ratio of the medians. One command:
+# bench/wine_key_paint.sh [windows build, default build-windows] [Linux build, default build]. Not a test:
+# it only prints.
 set -eu
 cd "$(dirname "$0")/.."
 build=${1:-build-windows}
