@@ -31,8 +31,8 @@ protected:
     void SetUp() override {
         WineProgram::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
-        ASSERT_TRUE(fileExists(INSTALLER)) << INSTALLER
-                                           << " is missing: run cpack in the windows build (tools/run-tests does)";
+        ASSERT_TRUE(fileExists(INSTALLER))
+            << INSTALLER << " is missing: run cpack in the windows build (tools/run-tests does)";
         for (const char* folder : FOLDERS) ASSERT_FALSE(fileExists(unixPath(folder))) << folder << " before the test";
         ASSERT_TRUE(entry().empty()) << "an entry before the test";
     }

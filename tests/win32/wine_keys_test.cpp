@@ -75,7 +75,8 @@ TEST_F(WineKeys, ConsolePrintsTheDisplayAfterEachLine) {
     close(slave);
     // Return is a carriage return on a console; what comes back has its echo and the console's own
     // sequences around the display.
-    const std::pair<std::string, std::string> lines[] = {{"12+3=\r", "15\r\n"}, {"*2\r", "30\r\n"}, {"H\r", "0x1E\r\n"}};
+    const std::pair<std::string, std::string> lines[] = {
+        {"12+3=\r", "15\r\n"}, {"*2\r", "30\r\n"}, {"H\r", "0x1E\r\n"}};
     for (const auto& [typed, shown] : lines) {
         SCOPED_TRACE(typed);
         ASSERT_TRUE(support::writeAll(master, typed));

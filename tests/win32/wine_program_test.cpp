@@ -60,13 +60,15 @@ TEST_F(WineProgram, VersionRecordsReadBackTheProjectVersion) {
 TEST_F(WineProgram, IconCarriesEverySizeWindowsAsksFor) {
     const std::string sizes = probe({"icons", WINDOWS_PROGRAM})["icon.sizes"];
     if (sizes.find(' ') == std::string::npos) {
-        GTEST_SKIP() << "the icon has one picture (" << sizes << "); the pictures at 16, 24, 48 and 256 are still to be drawn";
+        GTEST_SKIP() << "the icon has one picture (" << sizes
+                     << "); the pictures at 16, 24, 48 and 256 are still to be drawn";
     }
     std::istringstream list(sizes);
     std::vector<int> got;
     for (int size; list >> size;) got.push_back(size);
     for (const int size : {16, 24, 32, 48, 256}) {
-        EXPECT_NE(std::find(got.begin(), got.end(), size), got.end()) << size << " x " << size << " is missing: " << sizes;
+        EXPECT_NE(std::find(got.begin(), got.end(), size), got.end())
+            << size << " x " << size << " is missing: " << sizes;
     }
 }
 
@@ -282,7 +284,8 @@ class SmallScreen : public FaceAtDpi {
 protected:
     void TearDown() override {
         FaceAtDpi::TearDown();
-        const char* video = "HKLM\\System\\CurrentControlSet\\Hardware Profiles\\Current\\System\\CurrentControlSet\\Control\\Video";
+        const char* video =
+            "HKLM\\System\\CurrentControlSet\\Hardware Profiles\\Current\\System\\CurrentControlSet\\Control\\Video";
         std::istringstream keys(runTool({"wine", "reg", "query", video}, TOOL_WAIT).output);
         for (std::string key; std::getline(keys, key);) {
             if (!key.empty() && key.back() == '\r') key.pop_back();
@@ -407,7 +410,7 @@ TEST_F(WineProgram, MaximisedStartStartsNormal) {
     EXPECT_EQ(facts["style.maximize"], "0");
     const std::vector<std::string> state = x->atomListProperty(window, "_NET_WM_STATE");
     for (const char* maximised : {"_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_MAXIMIZED_HORZ"}) {
-        EXPECT_EQ(std::find(state.begin(), state.end(), maximised), state.end()) << maximised;
+        EXPECT_TRUE(std::find(state.begin(), state.end(), maximised) == state.end()) << maximised;
     }
     pressKey(window, 5, 1);  // 7
     EXPECT_EQ(differenceWhenShown(window, reference::withLine("              7")), "");

@@ -171,7 +171,8 @@ int icons(const char* file) {
         module, MAKEINTRESOURCEA(14),  // RT_GROUP_ICON
         [](HMODULE from, LPCSTR, LPSTR name, LONG_PTR out) -> BOOL {
             const HRSRC found = FindResourceA(from, name, MAKEINTRESOURCEA(14));
-            const auto* bytes = found ? static_cast<const unsigned char*>(LockResource(LoadResource(from, found))) : nullptr;
+            const auto* bytes =
+                found ? static_cast<const unsigned char*>(LockResource(LoadResource(from, found))) : nullptr;
             if (!bytes) return FALSE;
             const int count = bytes[4] | bytes[5] << 8;
             auto& text = *reinterpret_cast<std::string*>(out);
@@ -265,8 +266,8 @@ int stallClipboard() {
     windowClass.hInstance = GetModuleHandleA(nullptr);
     windowClass.lpszClassName = "StallingOwner";
     RegisterClassA(&windowClass);
-    const HWND owner = CreateWindowExA(0, "StallingOwner", "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
-                                       windowClass.hInstance, nullptr);
+    const HWND owner =
+        CreateWindowExA(0, "StallingOwner", "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, windowClass.hInstance, nullptr);
     if (!owner || !OpenClipboard(owner)) return 1;
     EmptyClipboard();
     // Both formats rendered on request only.

@@ -1,6 +1,7 @@
 // Starts the Windows window in this process and reports, one "name value" line each, what Windows itself
 // says about it: the class, the styles, the sizes, the position, the work area, the system menu, the
-// bitmaps, dpi changes Windows would and would not send, a second start and the exit. The Wine tests read these lines; nothing here decides whether they are right.
+// bitmaps, dpi changes Windows would and would not send, a second start and the exit. The Wine tests read
+// these lines; nothing here decides whether they are right.
 #include <windows.h>
 
 #include <cstdio>
