@@ -52,8 +52,8 @@ TEST_F(WineKeys, StandardInputBytesGiveWhatLinuxGives) {
             SCOPED_TRACE("sequence " + std::to_string(i) + (i % 2 ? " with --trace" : "") + ": " +
                          testing::PrintToString(sequences[i]));
             ASSERT_TRUE(got.exited) << "zifferon-keys.exe did not end";
-            EXPECT_EQ(got.code, expected.code);
-            ASSERT_EQ(got.out, expected.out);
+            EXPECT_EQ(got.code, expected.code) << got.err;
+            ASSERT_EQ(got.out, expected.out) << got.err;
         }
     }
 }
