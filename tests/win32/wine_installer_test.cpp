@@ -98,7 +98,11 @@ protected:
     // An entry for the copy in folder, whose every path names a file that is there.
     void expectEntryFor(const std::string& folder) {
         std::map<std::string, std::string> values = entry();
-        ASSERT_FALSE(values.empty()) << "no entry under " << UNINSTALL_KEY;
+        if (values.empty()) {
+            const support::Finished query = run({"reg", "query", UNINSTALL_KEY});
+            FAIL() << "no entry under " << UNINSTALL_KEY << ": reg query ended with " << query.code << ", said "
+                   << query.out << query.err;
+        }
         EXPECT_EQ(values["InstallLocation"], folder);
         EXPECT_EQ(values["UninstallString"], "\"" + folder + "\\Uninstall.exe\"");
         EXPECT_EQ(values["QuietUninstallString"], "\"" + folder + "\\Uninstall.exe\" /S");
