@@ -406,7 +406,13 @@ TEST_F(WineProgram, SizeHoldsAgainstOtherProgramsAndTheWindowManager) {
     const reference::Picture seven = reference::withLine("              7");
     EXPECT_EQ(differenceWhenShown(window, seven), "") << "a click after ShowWindow(SW_MAXIMIZE)";
 
+    // An X client's resize request: neither side of the client area follows it, before a restore could
+    // put the size back.
     runXdotool({"windowsize", std::to_string(window), "300", "300"});
+    facts = probe({"state"});
+    const std::vector<long> resized = sizes("now");
+    EXPECT_EQ(std::vector<long>(resized.begin() + 4, resized.end()), (std::vector<long>{FACE_WIDTH, FACE_HEIGHT}))
+        << "the client area after an X client's resize request";
     runXdotool({"windowminimize", "--sync", std::to_string(window)});
     runXdotool({"windowactivate", "--sync", std::to_string(window)});
     EXPECT_EQ(differenceWhenShown(window, seven), "") << "after a resize request, minimise and restore";
