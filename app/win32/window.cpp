@@ -4,7 +4,7 @@
 
 #include "resource_ids.h"
 #include "shell.h"
-#include "accessible.h"
+#include "msaa.h"
 #include "clipboard_keys.h"
 
 namespace zifferon {
