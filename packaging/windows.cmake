@@ -1,7 +1,8 @@
 # The Windows program as a person gets it: an installer (NSIS) and a portable ZIP archive, both made by
 # `cpack` in the windows build, both holding the two programs, the licence and the README. The installer
-# puts them in Program Files\Zifferon, adds a Start-menu shortcut and an uninstaller that Add/Remove
-# Programs lists, and takes /S for a silent install and uninstall. Only Windows builds include this file.
+# is the project's own script, nsis/NSIS.template.in (cpack fills in the settings below): it puts them in
+# Program Files\Zifferon, adds a Start-menu shortcut and an uninstaller that Add/Remove Programs lists,
+# and takes /S for a silent install and uninstall. Only Windows builds include this file.
 if(NOT WIN32)
   return()
 endif()
@@ -23,19 +24,15 @@ set(CPACK_PACKAGE_INSTALL_DIRECTORY Zifferon)
 set(CPACK_PACKAGE_INSTALL_REGISTRY_KEY Zifferon)
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_STRIP_FILES ON)
-# Start menu: Zifferon starts zifferon.exe; zifferon-keys is a console program and gets no shortcut.
-set(CPACK_PACKAGE_EXECUTABLES zifferon Zifferon)
 set(CPACK_NSIS_PACKAGE_NAME Zifferon)
 set(CPACK_NSIS_DISPLAY_NAME Zifferon)
-set(CPACK_NSIS_INSTALLED_ICON_NAME zifferon.exe)
 set(CPACK_NSIS_MUI_ICON ${PROJECT_SOURCE_DIR}/resources/zifferon.ico)
 set(CPACK_NSIS_MUI_UNIICON ${PROJECT_SOURCE_DIR}/resources/zifferon.ico)
 set(CPACK_NSIS_URL_INFO_ABOUT https://github.com/zifferon/zifferon)
-# A 64-bit installer for a 64-bit program: it writes to Program Files, not Program Files (x86), and to
-# the registry's own 64-bit view, where Add/Remove Programs looks for 64-bit programs.
+# A 64-bit installer (the script's Target) for a 64-bit program: it writes to Program Files, not Program
+# Files (x86), and to the registry's own 64-bit view, where Add/Remove Programs looks for 64-bit programs.
 set(CPACK_NSIS_INSTALL_ROOT "$PROGRAMFILES64")
-# Installed files get the time of the install, not of the build, so that two builds make the same installer.
-set(CPACK_NSIS_DEFINES "Unicode true\nTarget amd64-unicode\nSetDateSave off")
-set(CPACK_NSIS_MANIFEST_DPI_AWARE ON)
+# cpack takes NSIS.template.in from here in place of its own.
+set(CPACK_MODULE_PATH ${CMAKE_CURRENT_LIST_DIR}/nsis)
 set(CPACK_INSTALL_CMAKE_PROJECTS "${CMAKE_BINARY_DIR};${PROJECT_NAME};ALL;/")
 include(CPack)

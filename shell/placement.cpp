@@ -57,9 +57,9 @@ WindowPosition centreWindowIn(std::int16_t w, std::int16_t h, const ScreenArea& 
     return position;
 }
 
-int faceScale(int dpi, int faceW, int faceH, int screenW, int screenH) {
+int faceScale(int dpi, int faceW, int faceH, int roomW, int roomH) {
     int scale = std::max(1, (dpi + DEFAULT_DPI / 2) / DEFAULT_DPI);
-    while (scale > 1 && (faceW * scale > screenW || faceH * scale > screenH)) --scale;
+    while (scale > 1 && (faceW * scale > roomW || faceH * scale > roomH)) --scale;
     return scale;
 }
 

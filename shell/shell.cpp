@@ -69,9 +69,21 @@ const char* startShell(const BackendEffects& backend) {
 
 void typeKey(std::uint16_t code) { handleKey(code); }
 
-void pasteText(const char* text, std::size_t length) { applyPaste(pasteKeys(text, length, calc.radix)); }
+void pasteText(const char* text, std::size_t length) {
+    // "12\0 34" is refused whole on every platform, never read as the 12 in front of the NUL: a C string's
+    // end inside a clipboard's text is not where the person's text ends.
+    if (length > 0 && std::memchr(text, '\0', length) != nullptr) {
+        refusePaste();
+        return;
+    }
+    applyPaste(pasteKeys(text, length, calc.radix));
+}
 
 void refusePaste() { applyPaste(PasteKeys{}); }
+
+void refuseCopy() {
+    if (effects.beep) effects.beep();
+}
 
 DisplayText displayText(bool plain) {
     DisplayText shown;

@@ -6,6 +6,11 @@
 // write that fails ends the program.
 #include <unistd.h>
 
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#endif
+
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -37,7 +42,13 @@ constexpr std::string_view HELP_TEXT =
     "  --version   print the version and exit\n"
     "  --          end the options: every argument after it is keys\n"
     "\n"
+#ifdef _WIN32
+    // Windows has no man pages; the README is installed beside the program.
+    "A newline evaluates, as = does. The keys are listed in README.md, beside this\n"
+    "program.\n"
+#else
     "A newline evaluates, as = does. The keys are listed in zifferon-keys(1).\n"
+#endif
     "\n"
     "Exit status: 0 done; 1 the output could not be written; 2 an unknown option,\n"
     "or standard input could not be read.\n";
@@ -167,6 +178,13 @@ private:
 }  // namespace
 
 int main(int argc, char** argv) {
+#ifdef _WIN32
+    // Windows' C runtime opens both in text mode, where CR LF reads as one key and 0x1A ends the input:
+    // bytes go in and out unchanged, as on Linux. A console keeps its own text mode, so that Return gives
+    // the one newline it gives on a Linux terminal and Ctrl+Z then Return ends the input.
+    if (!_isatty(_fileno(stdin))) _setmode(_fileno(stdin), _O_BINARY);
+    _setmode(_fileno(stdout), _O_BINARY);
+#endif
     Options options;
     int arg = 1;
     // The options come before the keys and are taken in their order: the first --help, --version or
@@ -222,7 +240,8 @@ int main(int argc, char** argv) {
             for (const char* key = argv[arg]; *key; ++key) workKey(options, static_cast<unsigned char>(*key));
         }
     } else {
-        options.interactive = isatty(STDIN_FILENO) == 1;
+        // Any non-zero value is a terminal: Windows' C runtime does not return 1 for a console.
+        options.interactive = isatty(STDIN_FILENO) != 0;
         static char buffer[FLUSH_SIZE];
         TerminalInput terminal;
         bool lineOpen = false;

@@ -5,7 +5,7 @@
 
 #include "resource_ids.h"
 #include "shell.h"
-#include "accessible.h"
+#include "msaa.h"
 #include "clipboard_keys.h"
 
 namespace zifferon {
@@ -52,16 +52,76 @@ int dpiOf(HWND window) {
     return dpi > 0 ? dpi : DEFAULT_DPI;
 }
 
-// Sets the scale for dpi and the outer size whose client area is the face at that scale, with the frame
-// the platform draws at that dpi for this style.
-void chooseSize(int dpi) {
-    scale = faceScale(dpi, FACE_WIDTH, FACE_HEIGHT, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN));
-    RECT outer{0, 0, FACE_WIDTH * scale, FACE_HEIGHT * scale};
+// Grows a client rectangle by the frame the platform draws around it at dpi for this style.
+void addFrame(RECT& rect, int dpi) {
     if (!adjustWindowRectExForDpi ||
-        !adjustWindowRectExForDpi(&outer, STYLE, FALSE, EX_STYLE, static_cast<UINT>(dpi))) {
-        AdjustWindowRectEx(&outer, STYLE, FALSE, EX_STYLE);
+        !adjustWindowRectExForDpi(&rect, STYLE, FALSE, EX_STYLE, static_cast<UINT>(dpi))) {
+        AdjustWindowRectEx(&rect, STYLE, FALSE, EX_STYLE);
     }
-    heldSize = {outer.right - outer.left, outer.bottom - outer.top};
+}
+
+// The work area (the screen less the taskbar) of a monitor; without one, the primary monitor's.
+RECT workAreaOf(HMONITOR monitor) {
+    MONITORINFO info{};
+    info.cbSize = sizeof info;
+    if (monitor && GetMonitorInfoA(monitor, &info)) return info.rcWork;
+    RECT area{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+    SystemParametersInfoA(SPI_GETWORKAREA, 0, &area, 0);
+    return area;
+}
+
+struct Size {
+    int scale;
+    SIZE outer;
+};
+
+// The scale at dpi on a work area, and the outer size whose client area is the face at that scale: the
+// largest scale at which the whole window, its frame too, fits the work area.
+Size sizeFor(int dpi, const RECT& workArea) {
+    RECT frame{0, 0, 0, 0};
+    addFrame(frame, dpi);
+    const int s = faceScale(dpi, FACE_WIDTH, FACE_HEIGHT, (workArea.right - workArea.left) - (frame.right - frame.left),
+                            (workArea.bottom - workArea.top) - (frame.bottom - frame.top));
+    RECT outer{0, 0, FACE_WIDTH * s, FACE_HEIGHT * s};
+    addFrame(outer, dpi);
+    return {s, {outer.right - outer.left, outer.bottom - outer.top}};
+}
+
+// Sets the scale and the held size for dpi on a work area.
+void chooseSize(int dpi, const RECT& workArea) {
+    const Size size = sizeFor(dpi, workArea);
+    scale = size.scale;
+    heldSize = size.outer;
+}
+
+// True when a WM_DPICHANGED's rectangle is one Windows itself would suggest: readable (another program
+// can post the message with any number as the pointer), inside the virtual screen, and of the size the
+// window takes at the new dpi (as WM_GETDPISCALEDSIZE told Windows), or, where Windows does not ask that,
+// of the window's present size scaled to the new dpi.
+bool suggestionFits(HWND window, int dpi, const RECT* suggested) {
+    MEMORY_BASIC_INFORMATION memory{};
+    constexpr DWORD READABLE = PAGE_READONLY | PAGE_READWRITE | PAGE_WRITECOPY | PAGE_EXECUTE_READ |
+                               PAGE_EXECUTE_READWRITE | PAGE_EXECUTE_WRITECOPY;
+    if (!suggested || VirtualQuery(suggested, &memory, sizeof memory) == 0 || memory.State != MEM_COMMIT ||
+        !(memory.Protect & READABLE) || (memory.Protect & PAGE_GUARD) ||
+        reinterpret_cast<const char*>(suggested) + sizeof(RECT) >
+            static_cast<const char*>(memory.BaseAddress) + memory.RegionSize) {
+        return false;
+    }
+    const RECT r = *suggested;
+    const LONG left = GetSystemMetrics(SM_XVIRTUALSCREEN), top = GetSystemMetrics(SM_YVIRTUALSCREEN);
+    if (r.left < left || r.top < top || r.right > left + GetSystemMetrics(SM_CXVIRTUALSCREEN) ||
+        r.bottom > top + GetSystemMetrics(SM_CYVIRTUALSCREEN)) {
+        return false;
+    }
+    const LONG w = r.right - r.left, h = r.bottom - r.top;
+    const SIZE exact = sizeFor(dpi, workAreaOf(MonitorFromRect(&r, MONITOR_DEFAULTTONEAREST))).outer;
+    if (w == exact.cx && h == exact.cy) return true;
+    RECT now;
+    const int old = dpiOf(window);
+    if (!GetWindowRect(window, &now) || old <= 0) return false;
+    const LONG scaledW = MulDiv(now.right - now.left, dpi, old), scaledH = MulDiv(now.bottom - now.top, dpi, old);
+    return w >= scaledW - 1 && w <= scaledW + 1 && h >= scaledH - 1 && h <= scaledH + 1;
 }
 
 // Gives the window the held size, then corrects it by what its real frame takes, should that differ from
@@ -202,8 +262,10 @@ int initApplication(HINSTANCE instance, int showCommand) {
     }
 
     // The screen's dpi first; the window's own, once it is on a monitor, may differ under per-monitor dpi.
+    // It is centred on the primary monitor, so that monitor's work area is the room it has.
     lookUpDpiCalls();
-    chooseSize(dpiOf(nullptr));
+    const RECT workArea = workAreaOf(MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY));
+    chooseSize(dpiOf(nullptr), workArea);
     // Hidden until ShowWindow.
     const HWND window = CreateWindowExA(EX_STYLE, NAME, NAME, STYLE, 0, 0, heldSize.cx, heldSize.cy, nullptr, nullptr,
                                         instance, nullptr);
@@ -211,7 +273,7 @@ int initApplication(HINSTANCE instance, int showCommand) {
         failure = "cannot create the window";
         return 0;
     }
-    chooseSize(dpiOf(window));
+    chooseSize(dpiOf(window), workArea);
     applySize(window, SWP_NOREDRAW);
 
     faceBitmap = LoadBitmapA(instance, MAKEINTRESOURCEA(FACE_BITMAP_ID));
@@ -236,6 +298,9 @@ int initApplication(HINSTANCE instance, int showCommand) {
     DeleteMenu(systemMenu, SC_MAXIMIZE, MF_BYCOMMAND);
 
     centreOnScreen(window);
+    // A maximised start (a shortcut set to Run: Maximized, start /max) starts normal: the window has one
+    // size, and a maximised state would only move it to the corner of the screen.
+    if (showCommand == SW_SHOWMAXIMIZED) showCommand = SW_SHOWNORMAL;
     ShowWindow(window, showCommand);  // no UpdateWindow: the first paint comes through the message loop
     return 1;
 }
@@ -268,6 +333,13 @@ LRESULT CALLBACK MainWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
         // Ctrl+V, Shift+Insert, Ctrl+C and Ctrl+Insert; every other key types through its WM_CHAR.
         if (clipboardKey(window, wParam)) return 0;
         break;
+    case PASTE_READ_DONE: pasteRead(wParam); return 0;
+    case WM_TIMER:
+        if (wParam == PASTE_TIMER) {
+            pasteTimeUp();
+            return 0;
+        }
+        break;
     case WM_CHAR: typeAndPaint(static_cast<std::uint16_t>(wParam)); break;
     case WM_LBUTTONDOWN:
     case WM_RBUTTONDOWN:
@@ -275,10 +347,13 @@ LRESULT CALLBACK MainWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
                 faceCoordinate(static_cast<std::int16_t>(HIWORD(lParam)), scale));
         break;
     case WM_GETMINMAXINFO:
-        // Smallest, largest and maximised: all the one size, so neither frame nor platform can change it.
+        // Smallest, largest and maximised: all the one size, so neither frame nor platform can change it,
+        // and a maximised window would stay where it is.
         if (heldSize.cx > 0) {
             auto* limits = reinterpret_cast<MINMAXINFO*>(lParam);
             limits->ptMinTrackSize = limits->ptMaxTrackSize = limits->ptMaxSize = {heldSize.cx, heldSize.cy};
+            RECT outer;
+            if (GetWindowRect(window, &outer)) limits->ptMaxPosition = {outer.left, outer.top};
             return 0;
         }
         break;
@@ -289,18 +364,34 @@ LRESULT CALLBACK MainWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
     case WM_WINDOWPOSCHANGING: {
         // Moves pass; a new size from anyone becomes the held size. A minimised window has its icon's size.
         auto* position = reinterpret_cast<WINDOWPOS*>(lParam);
+        // ShowWindow(SW_MAXIMIZE) from another program marks the window maximised before it moves it:
+        // the mark goes and the window stays where it is, normal, so that a click still finds its key.
+        if (const LONG style = GetWindowLongA(window, GWL_STYLE); style & WS_MAXIMIZE) {
+            SetWindowLongA(window, GWL_STYLE, style & ~WS_MAXIMIZE);
+            position->flags |= SWP_NOMOVE | SWP_NOSIZE | SWP_FRAMECHANGED;
+        }
         if (!(position->flags & SWP_NOSIZE) && !IsIconic(window) && heldSize.cx > 0) {
             position->cx = heldSize.cx;
             position->cy = heldSize.cy;
         }
         break;
     }
+    case WM_GETDPISCALEDSIZE: {
+        // Before a move to a monitor of another dpi: the size the window will take there, which Windows
+        // then suggests in WM_DPICHANGED.
+        auto* size = reinterpret_cast<SIZE*>(lParam);
+        *size = sizeFor(LOWORD(wParam), workAreaOf(MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST))).outer;
+        return TRUE;
+    }
     case WM_DPICHANGED: {
         // Moved to a monitor of another dpi: the new scale, the suggested place, the exact client size.
-        chooseSize(LOWORD(wParam));
+        // A message another program made up, with a rectangle Windows would not suggest, is ignored.
         const RECT* suggested = reinterpret_cast<const RECT*>(lParam);
-        SetWindowPos(window, nullptr, suggested->left, suggested->top, 0, 0,
-                     SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        const int dpi = LOWORD(wParam);
+        if (dpi <= 0 || dpi != HIWORD(wParam) || !suggestionFits(window, dpi, suggested)) return 0;
+        const RECT place = *suggested;
+        chooseSize(dpi, workAreaOf(MonitorFromRect(&place, MONITOR_DEFAULTTONEAREST)));
+        SetWindowPos(window, nullptr, place.left, place.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
         applySize(window, 0);
         InvalidateRect(window, nullptr, FALSE);
         return 0;
@@ -352,14 +443,24 @@ void placeOnClipboard(const char* text, std::size_t length) {
         CopyMemory(bytes, text, size);
         GlobalUnlock(block);
     }
-    // Another program holding the clipboard open ends the copy here; the block is then ours to free.
-    if (!OpenClipboard(mainWindow)) {
-        GlobalFree(block);
-        return;
+    // Another program may hold the clipboard open for a moment (a clipboard manager reading it): the copy
+    // tries again for a tenth of a second, then gives up with one beep, the block ours to free.
+    constexpr int OPEN_TRIES = 10;
+    constexpr DWORD OPEN_RETRY_MS = 10;
+    for (int tries = 1; !OpenClipboard(mainWindow); ++tries) {
+        if (tries == OPEN_TRIES) {
+            GlobalFree(block);
+            refuseCopy();
+            return;
+        }
+        Sleep(OPEN_RETRY_MS);
     }
-    EmptyClipboard();
-    SetClipboardData(CF_TEXT, block);  // from here on the block belongs to the clipboard
+    const bool placed = EmptyClipboard() && SetClipboardData(CF_TEXT, block);  // then the block is the clipboard's
     CloseClipboard();
+    if (!placed) {
+        GlobalFree(block);
+        refuseCopy();
+    }
 }
 
 }  // namespace zifferon

@@ -16,8 +16,8 @@ namespace {
 enum AtomIndex { CLIPBOARD, UTF8_STRING, INCR, ATOM_COUNT };
 const char* const ATOM_NAMES[ATOM_COUNT] = {"CLIPBOARD", "UTF8_STRING", "INCR"};
 
-// The owner has one second for its answer, counted from the press; it covers a second request as STRING.
-constexpr auto ANSWER_WAIT = std::chrono::seconds(1);
+// The owner's time for its answer, counted from the press; it covers a second request as STRING.
+constexpr auto ANSWER_WAIT = std::chrono::milliseconds(PASTE_ANSWER_WAIT_MS);
 
 Display* display = nullptr;
 Window requestor = None;

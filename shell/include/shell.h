@@ -27,12 +27,15 @@ inline constexpr std::size_t MAX_PASTE_LENGTH = 256;  // bytes of UTF-8; a longe
 // What a front end reads of a clipboard's text: one byte more than a paste may have, which tells a text that
 // is too long from one that just fits.
 inline constexpr std::size_t PASTE_READ_LIMIT = MAX_PASTE_LENGTH + 1;
+// How long the clipboard's owner has for its text, counted from the key that asked for the paste, however
+// many requests the front end makes in that time; a paste without its text by then is refused.
+inline constexpr int PASTE_ANSWER_WAIT_MS = 1000;
 // The face's light grey background, also what a window shows beside the face when it is made larger.
 inline constexpr std::uint32_t PANEL_COLOUR = 0xBDBDBD;  // 0xRRGGBB
 // The desktop's dots per inch at which one face pixel is one window pixel.
 inline constexpr int DEFAULT_DPI = 96;
 
-// The project's version ("0.2.0"); every program carries it.
+// The project's version ("0.3.0"); every program carries it.
 extern const char VERSION[];
 
 // What a window program's command line asks for: the first --help or --version decides; every other
@@ -70,11 +73,13 @@ void pressAt(std::int16_t x, std::int16_t y);
 std::int16_t faceCoordinate(int windowPixel, int scale);
 
 // A paste of text[0, length), UTF-8 as the clipboard gave it (no NUL needed): one number, typed in the
-// current base as one step that replaces an entry in progress. Anything else (or a key the calculator
-// refuses) changes nothing and beeps once; a good paste asks for one paint.
+// current base as one step that replaces an entry in progress. Anything else (a NUL inside the text among
+// it, or a key the calculator refuses) changes nothing and beeps once; a good paste asks for one paint.
 void pasteText(const char* text, std::size_t length);
 // A paste that brought no text (no owner, a refusal, no answer in time): one beep, nothing else.
 void refusePaste();
+// A copy the system clipboard would not take (another program holds it): one beep, nothing else.
+void refuseCopy();
 // The literal copy: what the copy key hands over, without its grouping commas, so 0xFFFF,FFFF arrives as
 // 0xFFFFFFFF and 1,234,567.5 as 1234567.5; the 32 lamp digits arrive behind 0b, also before a paint drew
 // them. Through putOnClipboard; it sounds nothing and asks for no paint.
@@ -194,8 +199,10 @@ ScreenArea placementArea(const MonitorLayout& layout);
 WindowPosition centreWindowIn(std::int16_t w, std::int16_t h, const ScreenArea& area);
 
 // The integer face scale for a desktop of dpi dots per inch: max(1, (dpi + DEFAULT_DPI / 2) / DEFAULT_DPI),
-// lowered while the window of faceW x faceH times the scale does not fit the screen.
-int faceScale(int dpi, int faceW, int faceH, int screenW, int screenH);
+// lowered while faceW x faceH times the scale does not fit roomW x roomH: the room a face has, which is the
+// screen (or the desktop's work area) less whatever frame the window has around the face, so that the
+// whole window fits.
+int faceScale(int dpi, int faceW, int faceH, int roomW, int roomH);
 
 // Modifier flags of a key press, whatever the platform calls them.
 inline constexpr unsigned KEY_CONTROL = 1u << 0;

@@ -367,6 +367,8 @@ TEST_F(PasteTest, RefusedTextChangesNothing) {
         {"empty text over an entry", "3", ""},
         {"fraction into another base", "Bm101", "0x1.8"},
         {"too long for the entry", "9", std::string(39, '1')},
+        {"NUL inside the text", "5", std::string("12\0 34", 6)},
+        {"NUL behind the number", "5", std::string("12\0", 3)},
         // clang-format on
     };
     for (const auto& row : rows) {
@@ -462,6 +464,19 @@ TEST_F(LiteralCopyTest, WithoutAClipboardNothingChanges) {
     copyLiteral();
     EXPECT_EQ(calc.clipText[0], '\0');
     EXPECT_EQ(shellLog.beeps + shellLog.repaints, 0);
+}
+
+// A copy the system clipboard did not take rings once and leaves the calculator as it was.
+TEST_F(LiteralCopyTest, RefusedCopyBeepsOnceAndChangesNothing) {
+    typeAndPaint("H ff");
+    CalcState before;
+    std::memcpy(&before, &calc, sizeof calc);
+    shellLog = ShellLog{};
+    refuseCopy();
+    EXPECT_EQ(std::memcmp(&before, &calc, sizeof calc), 0);
+    EXPECT_EQ(shellLog.beeps, 1);
+    EXPECT_EQ(shellLog.repaints, 0);
+    EXPECT_TRUE(shellLog.copied.empty());
 }
 
 // What the literal copy puts on the clipboard, pasted back in the same base, is the same value.

@@ -1,7 +1,10 @@
-// The Windows program as a whole under Wine, on the session's Xvfb screen with openbox: its version record
-// and icon, zifferon-keys.exe beside the Linux build's zifferon-keys, the failed start, the installer and
-// uninstaller, a burst of keys ending in a copy, and the window's size: exactly the face, held against
-// maximising and resizing from outside, and drawn pixel for pixel at 1 and 2 times at 96, 120 and 192 dpi.
+// The Windows program as a whole under Wine, on the session's Xvfb screen with openbox: the version records
+// and the icon, zifferon-keys.exe beside the Linux build's zifferon-keys, the failed start, a burst of keys
+// ending in a copy, and the window's size and state: exactly the face, held against maximising and
+// resizing from outside and against made-up dpi changes, started normal when asked to start maximised,
+// drawn pixel for pixel at 1 and 2 times at 96, 120 and 192 dpi, and whole on a small screen. The
+// installer is in wine_installer_test.cpp, zifferon-keys.exe's input in wine_keys_test.cpp, the
+// clipboard's other programs in wine_clipboard_test.cpp.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,104 +16,65 @@
 #include <thread>
 
 #include "reference_face.h"
-#include "wine_fixture.h"
+#include "wine_program.h"
 
 namespace {
 
 using namespace wine_test;
 namespace reference = zifferon::reference;
 
-constexpr milliseconds TOOL_WAIT{20000};
-constexpr milliseconds SHOW_WAIT{5000};
-
-// A Windows console program's output with its "\r\n" line ends made "\n"; a lone "\n" is kept as it is,
-// so that mixed line ends still show up as a difference.
-std::string unixLines(const std::string& text) {
-    std::string out;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
-        out += text[i];
-    }
-    return out;
-}
-
-class WineProgram : public WineFixture {
-protected:
-    std::vector<std::string> neededPrograms() const override { return {WINDOWS_PROGRAM, WINDOWS_KEYS, PROGRAM_PROBE}; }
-
-    void SetUp() override {
-        WineFixture::SetUp();
-        if (IsSkipped() || HasFatalFailure()) return;
-        // Shortcuts made by the installer must not become menu entries of this machine's desktop.
-        const std::string overrides = std::getenv("WINEDLLOVERRIDES") ? std::getenv("WINEDLLOVERRIDES") : "";
-        if (overrides.find("winemenubuilder") == std::string::npos) {
-            setenv("WINEDLLOVERRIDES", (overrides + ";winemenubuilder.exe=d").c_str(), 1);
-        }
-    }
-
-    std::string prefixPath(const std::string& underDriveC) const {
-        return std::string(std::getenv("WINEPREFIX")) + "/drive_c/" + underDriveC;
-    }
-
-    void runXdotool(std::vector<std::string> args) {
-        args.insert(args.begin(), "xdotool");
-        const ToolResult result = runTool(args, TOOL_WAIT);
-        ASSERT_EQ(result.exitCode, 0) << "xdotool " << args[1] << " failed";
-    }
-
-    // Waits until the window's whole client area equals expected; "" or the last difference.
-    std::string differenceWhenShown(Window window, const reference::Picture& expected) {
-        std::string difference;
-        const auto end = Clock::now() + SHOW_WAIT;
-        do {
-            const Picture shot = x->capture(window);
-            if (shot.width != expected.width || shot.height != expected.height) {
-                difference = "the client area is " + std::to_string(shot.width) + "x" + std::to_string(shot.height) +
-                             ", the picture " + std::to_string(expected.width) + "x" + std::to_string(expected.height);
-            } else {
-                difference = reference::difference(expected, shot.pixels.data(), shot.width, shot.height);
-            }
-            if (!difference.empty()) std::this_thread::sleep_for(milliseconds(50));
-        } while (!difference.empty() && Clock::now() < end);
-        return difference;
-    }
-
-    std::string clipboardWhenShown(const std::string& expected) {
-        std::string text;
-        const auto end = Clock::now() + SHOW_WAIT;
-        do {
-            const ToolResult result = runTool({"xclip", "-o", "-selection", "clipboard"}, TOOL_WAIT);
-            text = result.exitCode == 0 ? result.output : "(no text)";
-            if (text != expected) std::this_thread::sleep_for(milliseconds(50));
-        } while (text != expected && Clock::now() < end);
-        return text;
-    }
-
-    Facts probe(const std::vector<std::string>& args) {
-        std::vector<std::string> argv{"wine", PROGRAM_PROBE};
-        argv.insert(argv.end(), args.begin(), args.end());
-        return runProbe(argv);
-    }
-};
-
 // The version record is what Explorer's Properties and Add/Remove Programs show; its numbers come from the
-// project's version, so a new version cannot ship with the old numbers.
-TEST_F(WineProgram, VersionRecordReadsBackTheProjectVersion) {
-    Facts facts = probe({"version", WINDOWS_PROGRAM});
-    EXPECT_EQ(facts["version.ProductName"], "Zifferon");
-    EXPECT_EQ(facts["version.FileVersion"], PROJECT_VERSION);
-    EXPECT_EQ(facts["version.ProductVersion"], PROJECT_VERSION);
-    EXPECT_EQ(facts["version.fixedFile"], std::string(PROJECT_VERSION) + ".0");
-    EXPECT_EQ(facts["version.fixedProduct"], std::string(PROJECT_VERSION) + ".0");
-    EXPECT_EQ(facts["version.fileType"], "1") << "VFT_APP";
-    EXPECT_EQ(facts["version.OriginalFilename"], "zifferon.exe");
-    EXPECT_NE(facts["version.FileDescription"].find("calculator"), std::string::npos)
-        << facts["version.FileDescription"];
-    EXPECT_EQ(facts["icon.count"], "1") << "the calculator's icon is the file's one icon";
+// project's version, so a new version cannot ship with the old numbers. The installer's record is the
+// uninstaller's too (the installer test reads that one).
+TEST_F(WineProgram, VersionRecordsReadBackTheProjectVersion) {
+    const struct {
+        const char* file;
+        const char* originalName;  // nullptr: none
+        const char* description;   // a word the description has
+    } rows[] = {
+        {WINDOWS_PROGRAM, "zifferon.exe", "calculator"},
+        {WINDOWS_KEYS, "zifferon-keys.exe", "calculator"},
+        {INSTALLER, nullptr, "setup"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.file);
+        Facts facts = probe({"version", row.file});
+        EXPECT_EQ(facts["version.ProductName"], "Zifferon");
+        EXPECT_EQ(facts["version.FileVersion"], PROJECT_VERSION);
+        EXPECT_EQ(facts["version.ProductVersion"], PROJECT_VERSION);
+        EXPECT_EQ(facts["version.fixedFile"], std::string(PROJECT_VERSION) + ".0");
+        EXPECT_EQ(facts["version.fixedProduct"], std::string(PROJECT_VERSION) + ".0");
+        EXPECT_EQ(facts["version.fileType"], "1") << "VFT_APP";
+        EXPECT_EQ(facts["version.CompanyName"], "The Zifferon developers");
+        EXPECT_EQ(facts.count("version.OriginalFilename") ? facts["version.OriginalFilename"] : "(none)",
+                  row.originalName ? row.originalName : "(none)");
+        EXPECT_NE(facts["version.FileDescription"].find(row.description), std::string::npos)
+            << facts["version.FileDescription"];
+    }
+    EXPECT_EQ(probe({"version", WINDOWS_PROGRAM})["icon.count"], "1") << "the calculator's icon is the file's one icon";
 }
 
-// The same keys give the same output from the Windows and the Linux zifferon-keys: the same engine, and
-// the same formatting of the doubles that --trace prints (MinGW's own printf against glibc's).
+// Explorer, the taskbar and Alt+Tab each ask for their own size, at every dpi: the icon carries each of
+// them, so that none is scaled from another. The pictures at all these sizes are drawn in tools/; while
+// the icon still has its one picture this test has nothing to check and says so.
+TEST_F(WineProgram, IconCarriesEverySizeWindowsAsksFor) {
+    const std::string sizes = probe({"icons", WINDOWS_PROGRAM})["icon.sizes"];
+    if (sizes.find(' ') == std::string::npos) {
+        GTEST_SKIP() << "the icon has one picture (" << sizes
+                     << "); the pictures at 16, 24, 48 and 256 are still to be drawn";
+    }
+    std::istringstream list(sizes);
+    std::vector<int> got;
+    for (int size; list >> size;) got.push_back(size);
+    for (const int size : {16, 24, 32, 48, 256}) {
+        EXPECT_NE(std::find(got.begin(), got.end(), size), got.end())
+            << size << " x " << size << " is missing: " << sizes;
+    }
+}
+
+// The same keys give the same output from the Windows and the Linux zifferon-keys, byte for byte: the same
+// engine, the same formatting of the doubles that --trace prints (MinGW's own printf against glibc's), and
+// the same line ends.
 TEST_F(WineProgram, KeysProgramPrintsWhatTheLinuxOnePrints) {
     const std::vector<std::vector<std::string>> cases = {
         {"H ff * 2 ="},
@@ -141,7 +105,7 @@ TEST_F(WineProgram, KeysProgramPrintsWhatTheLinuxOnePrints) {
         const ToolResult expected = runTool(linux, TOOL_WAIT);
         const ToolResult got = runTool(windows, TOOL_WAIT);
         EXPECT_EQ(got.exitCode, expected.exitCode);
-        EXPECT_EQ(unixLines(got.output), expected.output);
+        EXPECT_EQ(got.output, expected.output);
     }
 }
 
@@ -203,96 +167,6 @@ TEST_F(WineProgram, BurstEndingInCopyTakesTheLampDigits) {
     runXdotool({"type", "--delay", "0", "5Bp"});
     EXPECT_EQ(clipboardWhenShown("00000000000000000000000000000101"), "00000000000000000000000000000101");
     closeWithAltF4(program, window);
-}
-
-// The installer, silently: the files in Program Files, the Start-menu shortcut and the Add/Remove
-// Programs entry; the installed program starts and shows its face; the silent uninstall takes it all away.
-class Installer : public WineProgram {
-protected:
-    const std::string folder = "Program Files/Zifferon";
-    const std::string uninstallKey = "HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Zifferon";
-
-    void TearDown() override {
-        // Whatever failed, the suite's prefix is left without the program.
-        if (fileExists(prefixPath(folder + "/Uninstall.exe"))) {
-            runTool({"wine", "C:\\Program Files\\Zifferon\\Uninstall.exe", "/S"}, TOOL_WAIT);
-            waitUntilGone();
-        }
-        WineProgram::TearDown();
-    }
-
-    bool waitUntilGone() {
-        // The uninstaller runs on from a copy of itself in the temporary folder, so its end is the files'.
-        const auto end = Clock::now() + WINDOW_WAIT;
-        while (fileExists(prefixPath(folder)) && Clock::now() < end) std::this_thread::sleep_for(milliseconds(100));
-        return !fileExists(prefixPath(folder));
-    }
-
-    std::string uninstallEntry() {
-        const ToolResult query = runTool({"wine", "reg", "query", uninstallKey}, TOOL_WAIT);
-        return query.exitCode == 0 ? query.output : "";
-    }
-};
-
-// The portable archive holds the same files as the installer, in one folder, less the uninstaller.
-TEST(PortableArchive, HoldsBothProgramsTheReadmeAndTheLicence) {
-    ASSERT_TRUE(fileExists(ARCHIVE)) << ARCHIVE << " is missing: run cpack in the windows build (tools/run-tests does)";
-    const ToolResult listing = runTool({CMAKE_COMMAND, "-E", "tar", "tf", ARCHIVE}, TOOL_WAIT);
-    ASSERT_EQ(listing.exitCode, 0);
-    std::vector<std::string> names;
-    std::istringstream lines(listing.output);
-    for (std::string line; std::getline(lines, line);) names.push_back(line);
-    std::sort(names.begin(), names.end());
-    const std::string folder = "zifferon-" + std::string(PROJECT_VERSION) + "-win64/";
-    EXPECT_EQ(names, (std::vector<std::string>{folder + "LICENSE", folder + "README.md", folder + "zifferon-keys.exe",
-                                               folder + "zifferon.exe"}));
-}
-
-TEST_F(Installer, InstallsStartsAndUninstallsSilently) {
-    ASSERT_TRUE(fileExists(INSTALLER)) << INSTALLER
-                                       << " is missing: run cpack in the windows build (tools/run-tests does)";
-    ASSERT_FALSE(fileExists(prefixPath(folder))) << "installed already before the test";
-    ASSERT_EQ(runTool({"wine", INSTALLER, "/S"}, TOOL_WAIT).exitCode, 0);
-
-    for (const char* file : {"zifferon.exe", "zifferon-keys.exe", "LICENSE", "README.md", "Uninstall.exe"}) {
-        EXPECT_TRUE(fileExists(prefixPath(folder + "/" + file))) << file << " was not installed";
-    }
-    EXPECT_EQ(readFile(prefixPath(folder + "/LICENSE")), readFile(LICENSE_FILE));
-    const std::string shortcut =
-        readFile(prefixPath("ProgramData/Microsoft/Windows/Start Menu/Programs/Zifferon/Zifferon.lnk"));
-    EXPECT_NE(shortcut.find("zifferon.exe"), std::string::npos) << "no Start-menu shortcut to zifferon.exe";
-
-    const std::map<std::string, std::string> entry = [&] {
-        std::map<std::string, std::string> values;
-        std::istringstream lines(uninstallEntry());
-        for (std::string line; std::getline(lines, line);) {
-            if (!line.empty() && line.back() == '\r') line.pop_back();
-            std::istringstream words(line);
-            std::string name, type;
-            if (words >> name >> type && type.rfind("REG_", 0) == 0) {
-                std::string value;
-                std::getline(words >> std::ws, value);
-                values[name] = value;
-            }
-        }
-        return values;
-    }();
-    ASSERT_FALSE(entry.empty()) << "no entry under " << uninstallKey;
-    EXPECT_EQ(entry.at("DisplayName"), "Zifferon");
-    EXPECT_EQ(entry.at("DisplayVersion"), PROJECT_VERSION);
-    EXPECT_EQ(entry.at("UninstallString"), "\"C:\\Program Files\\Zifferon\\Uninstall.exe\"");
-
-    Program& program = start({"wine", "C:\\Program Files\\Zifferon\\zifferon.exe"});
-    const Window window = windowOf(program);
-    ASSERT_NE(window, None);
-    EXPECT_EQ(differenceWhenShown(window, reference::face()), "");
-    closeWithAltF4(program, window);
-
-    ASSERT_EQ(runTool({"wine", "C:\\Program Files\\Zifferon\\Uninstall.exe", "/S"}, TOOL_WAIT).exitCode, 0);
-    EXPECT_TRUE(waitUntilGone()) << "files are left in Program Files";
-    EXPECT_FALSE(fileExists(prefixPath("ProgramData/Microsoft/Windows/Start Menu/Programs/Zifferon")))
-        << "the Start-menu folder is left";
-    EXPECT_EQ(uninstallEntry(), "") << "the Add/Remove Programs entry is left";
 }
 
 // The face the Linux zifferon-keys says these keys leave on the display: its 32 lamps, or its line.
@@ -417,6 +291,49 @@ TEST_F(FaceAtDpi, At192DpiWindowsSaysSoFromInside) {
     EXPECT_EQ(number("window.top"), (number("metric.screenHeight") - number("window.height")) / 2);
 }
 
+// A Wine desktop of 400 x 300 as the screen (Wine takes some seconds to make one here). Wine keeps such a
+// desktop's size as the display's mode after it has gone; its record of the display's modes is removed
+// afterwards, so that the next program takes the screen's own size from the X server again.
+class SmallScreen : public FaceAtDpi {
+protected:
+    void TearDown() override {
+        FaceAtDpi::TearDown();
+        const char* video =
+            "HKLM\\System\\CurrentControlSet\\Hardware Profiles\\Current\\System\\CurrentControlSet\\Control\\Video";
+        std::istringstream keys(runTool({"wine", "reg", "query", video}, TOOL_WAIT).output);
+        for (std::string key; std::getline(keys, key);) {
+            if (!key.empty() && key.back() == '\r') key.pop_back();
+            if (key.find("\\{") != std::string::npos) runTool({"wine", "reg", "delete", key, "/f"}, TOOL_WAIT);
+        }
+    }
+};
+
+// On a small screen at 192 dpi the scale comes down until the whole window, its frame too, fits the work
+// area: on 400 x 300 the doubled face (294 pixels high) would fit, its frame would not.
+TEST_F(SmallScreen, At192DpiTheWholeWindowFits) {
+    setDesktopDpi(192);
+    if (HasFatalFailure()) return;
+    std::string probe = std::string("Z:") + WINDOW_PROBE;
+    std::replace(probe.begin(), probe.end(), '/', '\\');
+    // A wait of its own: making the desktop alone can take longer than a probe is given.
+    const std::string log = logPath() + ".probe";
+    std::remove(log.c_str());
+    started.push_back(startProgram({"wine", "explorer", "/desktop=Zifferon400x300,400x300", probe}, log));
+    ASSERT_EQ(waitForExit(started.back(), milliseconds(120000)), std::optional<int>(0)) << "see " << log;
+    Facts facts = factsOf(readFile(log));
+    ASSERT_EQ(facts["start"], "1");
+    ASSERT_EQ(facts["metric.screenHeight"], "300");
+    EXPECT_EQ(facts["dpi.window"], "192");
+    EXPECT_EQ(facts["dpi.scale"], "1");
+    EXPECT_EQ(facts["client.width"], std::to_string(FACE_WIDTH));
+    EXPECT_EQ(facts["client.height"], std::to_string(FACE_HEIGHT));
+    const auto number = [&](const char* name) { return std::stol(facts.at(name)); };
+    EXPECT_GE(number("window.left"), number("workArea.left"));
+    EXPECT_GE(number("window.top"), number("workArea.top"));
+    EXPECT_LE(number("window.left") + number("window.width"), number("workArea.right"));
+    EXPECT_LE(number("window.top") + number("window.height"), number("workArea.bottom"));
+}
+
 // 120 dpi still gives scale 1, with the thicker frame of 120 dpi: the face, and wherever the client area is
 // larger than the face, the face's background colour; no white from the window class.
 TEST_F(FaceAtDpi, At120DpiFaceOnceAndNoWhiteStrip) {
@@ -470,28 +387,70 @@ TEST_F(WineProgram, SizeHoldsAgainstOtherProgramsAndTheWindowManager) {
     EXPECT_EQ(first[4], FACE_WIDTH);
     EXPECT_EQ(first[5], FACE_HEIGHT);
     const std::vector<long> moved10 = {10, 20, first[2], first[3], FACE_WIDTH, FACE_HEIGHT};
+    // ShowWindow(SW_MAXIMIZE) leaves the window normal and where it was, not maximised in the corner.
     const struct {
         const char* after;
         std::vector<long> expected;
     } rows[] = {
         {"setWindowPosSize", first},   {"moveWindow", {30, 40, first[2], first[3], FACE_WIDTH, FACE_HEIGHT}},
         {"setWindowPosMove", moved10}, {"size", moved10},
-        {"maximize", moved10},
+        {"maximize", moved10},         {"showMaximized", moved10},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.after);
         EXPECT_EQ(sizes(row.after), row.expected);
         EXPECT_EQ(facts[std::string("zoomed.") + row.after], "0");
     }
-    const std::vector<long> maximized = sizes("showMaximized");
-    EXPECT_EQ(std::vector<long>(maximized.begin() + 2, maximized.end()),
-              std::vector<long>(first.begin() + 2, first.end()))
-        << "ShowWindow(SW_MAXIMIZE) changed the size";
+    // A click lands on the key under the pointer right away, with no restore first.
+    pressKey(window, 5, 1);  // 7
+    const reference::Picture seven = reference::withLine("              7");
+    EXPECT_EQ(differenceWhenShown(window, seven), "") << "a click after ShowWindow(SW_MAXIMIZE)";
 
+    // An X client's resize request: neither side of the client area follows it, before a restore could
+    // put the size back.
     runXdotool({"windowsize", std::to_string(window), "300", "300"});
+    facts = probe({"state"});
+    const std::vector<long> resized = sizes("now");
+    EXPECT_EQ(std::vector<long>(resized.begin() + 4, resized.end()), (std::vector<long>{FACE_WIDTH, FACE_HEIGHT}))
+        << "the client area after an X client's resize request";
     runXdotool({"windowminimize", "--sync", std::to_string(window)});
     runXdotool({"windowactivate", "--sync", std::to_string(window)});
-    EXPECT_EQ(differenceWhenShown(window, reference::face()), "") << "after a resize request, minimise and restore";
+    EXPECT_EQ(differenceWhenShown(window, seven), "") << "after a resize request, minimise and restore";
+    closeWithAltF4(program, window);
+}
+
+// `start /max` (as a shortcut set to Run: Maximized) asks for a maximised start: the window starts
+// normal, its client area the face, and a click lands.
+TEST_F(WineProgram, MaximisedStartStartsNormal) {
+    start({"wine", "start", "/max", "/unix", WINDOWS_PROGRAM});
+    const Window window = windowNamed("Zifferon");
+    ASSERT_NE(window, None);
+    Facts facts = probe({"state"});
+    EXPECT_EQ(facts["zoomed.now"], "0");
+    EXPECT_EQ(facts["style.maximize"], "0");
+    const std::vector<std::string> state = x->atomListProperty(window, "_NET_WM_STATE");
+    for (const char* maximised : {"_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_MAXIMIZED_HORZ"}) {
+        EXPECT_TRUE(std::find(state.begin(), state.end(), maximised) == state.end()) << maximised;
+    }
+    pressKey(window, 5, 1);  // 7
+    EXPECT_EQ(differenceWhenShown(window, reference::withLine("              7")), "");
+    EXPECT_TRUE(closeOthers(window));
+}
+
+// WM_DPICHANGED as no system sends it, from another program: posted with no rectangle and with a pointer
+// into nowhere, sent with a rectangle off every screen. The window neither ends nor moves nor changes size.
+TEST_F(WineProgram, MadeUpDpiChangesChangeNothing) {
+    Program& program = start({"wine", WINDOWS_PROGRAM});
+    const Window window = windowOf(program);
+    ASSERT_NE(window, None);
+    Facts facts = probe({"dpi"});
+    ASSERT_EQ(facts["found"], "1");
+    for (const char* after : {"postedNull", "postedBadPointer", "sentBogusRectangle"}) {
+        SCOPED_TRACE(after);
+        EXPECT_EQ(facts[std::string("sizes.") + after], facts["sizes.atStart"]);
+    }
+    EXPECT_EQ(facts["alive"], "1");
+    EXPECT_EQ(waitForExit(program, milliseconds(0)), std::nullopt) << "the program ended";
     closeWithAltF4(program, window);
 }
 

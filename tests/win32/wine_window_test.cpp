@@ -68,8 +68,9 @@ TEST_F(WindowFromInside, StylesOuterSizeAndCentredPlace) {
     EXPECT_EQ(number("window.top"), (number("metric.screenHeight") - number("window.height")) / 2);
 }
 
-// A per-monitor-aware window told of a new dpi takes the suggested place and the face's exact size at the
-// new scale; 192 dpi is twice the face, 96 once.
+// A per-monitor-aware window told of a new dpi, with the rectangle Windows suggests (the window's size at
+// the new dpi), takes the suggested place and the face's exact size at the new scale; 192 dpi is twice
+// the face, 96 once.
 TEST_F(WindowFromInside, DpiChangeRescalesAtTheSuggestedPlace) {
     EXPECT_EQ(number("dpi.scale"), 1) << "the session's desktop has 96 dpi";
     for (const auto& [dpi, scale] : {std::pair{192, 2}, std::pair{96, 1}}) {
@@ -80,6 +81,21 @@ TEST_F(WindowFromInside, DpiChangeRescalesAtTheSuggestedPlace) {
         EXPECT_EQ(number(name + ".client"), FACE_WIDTH * scale * 1000 + FACE_HEIGHT * scale) << "width * 1000 + height";
         EXPECT_EQ(number(name + ".left"), 0) << "not at the suggested place";
         EXPECT_EQ(number(name + ".top"), 0) << "not at the suggested place";
+    }
+}
+
+// A WM_DPICHANGED no system sends (another program can send or post one) is ignored: no rectangle, a
+// pointer into nowhere, a rectangle off every screen or of another size than the window takes at that
+// dpi, or two different dpis. The window stays where it was, at scale 1.
+TEST_F(WindowFromInside, MadeUpDpiChangesAreIgnored) {
+    for (const char* made : {"null", "badPointer", "offScreen", "wrongSize", "twoDpis"}) {
+        SCOPED_TRACE(made);
+        const std::string name = std::string("dpiRefused.") + made;
+        EXPECT_EQ(number(name + ".result"), 0);
+        EXPECT_EQ(number(name + ".left"), 0) << "moved";
+        EXPECT_EQ(number(name + ".top"), 0) << "moved";
+        EXPECT_EQ(number(name + ".scale"), 1);
+        EXPECT_EQ(number(name + ".client"), FACE_WIDTH * 1000 + FACE_HEIGHT) << "width * 1000 + height";
     }
 }
 

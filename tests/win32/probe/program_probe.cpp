@@ -1,14 +1,29 @@
 // A console program the Wine tests run beside zifferon.exe, to ask Windows what a person cannot see from
-// outside, one "name value" line each:
-//   version FILE   the version record of FILE (its fixed numbers and the strings Explorer shows);
-//   poke           from this second process, tries to resize and maximise the running Zifferon window
-//                  the ways another program can, and reports its outer and client sizes after each try.
+// outside, or to be another program on the same desktop, one "name value" line each:
+//   version FILE      the version record of FILE (its fixed numbers and the strings Explorer shows);
+//   icons FILE        the sizes in FILE's first icon resource;
+//   shortcut LNK      what the shortcut LNK resolves to, then starts it as Explorer does and waits for the
+//                     started program's window (and leaves it running);
+//   poke              from this second process, tries to resize and maximise the running Zifferon window
+//                     the ways another program can, and reports its outer and client sizes after each try;
+//   state             the running Zifferon window's place, size and maximised state;
+//   dpi               sends and posts the running window WM_DPICHANGED messages no system would, with no,
+//                     a bad and a bogus rectangle, and reports its place and size after each;
+//   hold-clipboard    opens the clipboard and keeps it open until ended;
+//   stall-clipboard   owns the clipboard with its text rendered on request, and takes a minute over each
+//                     request, answering none;
+//   set-clipboard HEX puts the bytes HEX (two hex digits each) on the clipboard as CF_UNICODETEXT, one
+//                     unit per byte and nothing else in the block, and ends.
 // It decides nothing about what is right; the tests do.
 #include <windows.h>
+#include <objbase.h>
 #include <shellapi.h>
+#include <shlobj.h>
+#include <shobjidl.h>
 
 #include <cstdio>
 #include <cstring>
+#include <cwchar>
 #include <string>
 #include <vector>
 
@@ -58,23 +73,29 @@ void reportSizes(HWND window, const char* after) {
     report((std::string("zoomed.") + after).c_str(), IsZoomed(window) ? 1 : 0);
 }
 
-int poke() {
+// The running Zifferon window, waited for up to ten seconds.
+HWND zifferonWindow() {
     HWND window = nullptr;
     for (int tries = 0; tries < 200 && !window; ++tries) {
         window = FindWindowA("Zifferon", "Zifferon");
         if (!window) Sleep(50);
     }
-    if (!window) {
-        report("found", 0);
-        return 1;
-    }
-    report("found", 1);
-    // Each try waits for the window to have handled it: SendMessage returns when the window procedure has.
-    const auto settle = [&] {
-        DWORD_PTR ignored = 0;
-        SendMessageTimeoutA(window, WM_NULL, 0, 0, SMTO_BLOCK, 5000, &ignored);
-        Sleep(300);  // and for Wine and the window manager to carry a change out on the X side
-    };
+    report("found", window ? 1 : 0);
+    return window;
+}
+
+// Waits for the window to have handled what was sent or posted before (SendMessage returns when the window
+// procedure has), and for Wine and the window manager to carry a change out on the X side.
+void settle(HWND window) {
+    DWORD_PTR ignored = 0;
+    SendMessageTimeoutA(window, WM_NULL, 0, 0, SMTO_BLOCK, 5000, &ignored);
+    Sleep(300);
+}
+
+int poke() {
+    const HWND window = zifferonWindow();
+    if (!window) return 1;
+    const auto settle = [&] { ::settle(window); };
     settle();
     reportSizes(window, "atStart");
     // Resizing calls first, while the window is in its normal state; maximising last.
@@ -107,12 +128,192 @@ int poke() {
     return 0;
 }
 
+int state() {
+    const HWND window = zifferonWindow();
+    if (!window) return 1;
+    settle(window);
+    reportSizes(window, "now");
+    report("visible", IsWindowVisible(window) ? 1 : 0);
+    report("style.maximize", (GetWindowLongA(window, GWL_STYLE) & WS_MAXIMIZE) ? 1 : 0);
+    return 0;
+}
+
+int dpi() {
+    const HWND window = zifferonWindow();
+    if (!window) return 1;
+    settle(window);
+    reportSizes(window, "atStart");
+    const WPARAM dpi192 = MAKEWPARAM(192, 192);
+    PostMessageA(window, WM_DPICHANGED, dpi192, 0);
+    settle(window);
+    reportSizes(window, "postedNull");
+    // An address no process has: a posted message's pointer is never translated.
+    PostMessageA(window, WM_DPICHANGED, dpi192, static_cast<LPARAM>(0x10));
+    settle(window);
+    reportSizes(window, "postedBadPointer");
+    RECT outer{};
+    GetWindowRect(window, &outer);
+    RECT bogus{32767, 32767, 32767 + 2 * (outer.right - outer.left), 32767 + 2 * (outer.bottom - outer.top)};
+    DWORD_PTR ignored = 0;
+    SendMessageTimeoutA(window, WM_DPICHANGED, dpi192, reinterpret_cast<LPARAM>(&bogus), SMTO_BLOCK, 5000, &ignored);
+    settle(window);
+    reportSizes(window, "sentBogusRectangle");
+    report("alive", IsWindow(window) ? 1 : 0);
+    return 0;
+}
+
+int icons(const char* file) {
+    const HMODULE module = LoadLibraryExA(file, nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+    if (!module) return 1;
+    std::string sizes;
+    // The first icon group: its directory names the size of each picture (0 for 256).
+    EnumResourceNamesA(
+        module, MAKEINTRESOURCEA(14),  // RT_GROUP_ICON
+        [](HMODULE from, LPCSTR, LPSTR name, LONG_PTR out) -> BOOL {
+            const HRSRC found = FindResourceA(from, name, MAKEINTRESOURCEA(14));
+            const auto* bytes =
+                found ? static_cast<const unsigned char*>(LockResource(LoadResource(from, found))) : nullptr;
+            if (!bytes) return FALSE;
+            const int count = bytes[4] | bytes[5] << 8;
+            auto& text = *reinterpret_cast<std::string*>(out);
+            for (int i = 0; i < count; ++i) {
+                const int width = bytes[6 + 14 * i];
+                if (!text.empty()) text += ' ';
+                text.append(std::to_string(width == 0 ? 256 : width));
+            }
+            return FALSE;  // the first group only
+        },
+        reinterpret_cast<LONG_PTR>(&sizes));
+    report("icon.sizes", sizes);
+    FreeLibrary(module);
+    return 0;
+}
+
+std::string narrow(const wchar_t* text) {
+    char bytes[MAX_PATH * 4] = "";
+    WideCharToMultiByte(CP_UTF8, 0, text, -1, bytes, sizeof bytes, nullptr, nullptr);
+    return bytes;
+}
+
+int shortcut(const char* file) {
+    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    wchar_t path[MAX_PATH];
+    MultiByteToWideChar(CP_UTF8, 0, file, -1, path, MAX_PATH);
+    IShellLinkW* link = nullptr;
+    IPersistFile* persisted = nullptr;
+    wchar_t target[MAX_PATH] = L"";
+    if (SUCCEEDED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
+                                   reinterpret_cast<void**>(&link))) &&
+        SUCCEEDED(link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&persisted))) &&
+        SUCCEEDED(persisted->Load(path, STGM_READ))) {
+        link->GetPath(target, MAX_PATH, nullptr, 0);
+    }
+    if (persisted) persisted->Release();
+    if (link) link->Release();
+    report("shortcut.target", narrow(target));
+    report("shortcut.targetExists", GetFileAttributesW(target) != INVALID_FILE_ATTRIBUTES ? 1 : 0);
+
+    // As Explorer starts it: the shortcut itself, which the shell resolves. The shell may start the
+    // program without handing back its process, so the program is known by its window.
+    SHELLEXECUTEINFOW start{};
+    start.cbSize = sizeof start;
+    start.fMask = SEE_MASK_FLAG_NO_UI;
+    start.lpFile = path;
+    start.nShow = SW_SHOWNORMAL;
+    report("shortcut.started", ShellExecuteExW(&start) ? 1 : 0);
+    HWND window = nullptr;
+    for (int tries = 0; tries < 400 && !(window && IsWindowVisible(window)); ++tries) {
+        window = FindWindowA("Zifferon", "Zifferon");
+        if (!(window && IsWindowVisible(window))) Sleep(50);
+    }
+    report("shortcut.window", window ? 1 : 0);
+    DWORD process = 0;
+    if (window) GetWindowThreadProcessId(window, &process);
+    wchar_t image[MAX_PATH] = L"";
+    DWORD length = MAX_PATH;
+    if (const HANDLE running = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, process)) {
+        QueryFullProcessImageNameW(running, 0, image, &length);
+        CloseHandle(running);
+    }
+    report("shortcut.program", narrow(image));
+    return 0;
+}
+
+int holdClipboard() {
+    if (!OpenClipboard(nullptr)) return 1;
+    report("held", 1);
+    std::fflush(stdout);
+    Sleep(60000);
+    CloseClipboard();
+    return 0;
+}
+
+LRESULT CALLBACK stallingOwner(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_RENDERFORMAT) {
+        report("asked", static_cast<long long>(wParam));
+        std::fflush(stdout);
+        Sleep(60000);
+        report("answered", 0);
+        std::fflush(stdout);
+        return 0;
+    }
+    return DefWindowProcA(window, message, wParam, lParam);
+}
+
+int stallClipboard() {
+    WNDCLASSA windowClass{};
+    windowClass.lpfnWndProc = stallingOwner;
+    windowClass.hInstance = GetModuleHandleA(nullptr);
+    windowClass.lpszClassName = "StallingOwner";
+    RegisterClassA(&windowClass);
+    const HWND owner =
+        CreateWindowExA(0, "StallingOwner", "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, windowClass.hInstance, nullptr);
+    if (!owner || !OpenClipboard(owner)) return 1;
+    EmptyClipboard();
+    // Both formats rendered on request only.
+    SetClipboardData(CF_UNICODETEXT, nullptr);
+    SetClipboardData(CF_TEXT, nullptr);
+    CloseClipboard();
+    report("owner", 1);
+    std::fflush(stdout);
+    MSG message;
+    while (GetMessageA(&message, nullptr, 0, 0) > 0) DispatchMessageA(&message);
+    return 0;
+}
+
+int setClipboard(const char* hex) {
+    const std::size_t units = std::strlen(hex) / 2;
+    const HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, units * sizeof(wchar_t));
+    auto* text = static_cast<wchar_t*>(GlobalLock(block));
+    for (std::size_t i = 0; i < units; ++i) {
+        const char digits[3] = {hex[2 * i], hex[2 * i + 1], 0};
+        text[i] = static_cast<wchar_t>(std::strtoul(digits, nullptr, 16));
+    }
+    GlobalUnlock(block);
+    const HWND owner = CreateWindowExA(0, "STATIC", "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+    if (!owner || !OpenClipboard(owner)) return 1;
+    EmptyClipboard();
+    const bool placed = SetClipboardData(CF_UNICODETEXT, block) != nullptr;
+    CloseClipboard();
+    report("placed", placed ? 1 : 0);
+    report("placed.bytes", static_cast<long long>(units * sizeof(wchar_t)));
+    return placed ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     int result = 2;
-    if (argc == 3 && std::strcmp(argv[1], "version") == 0) result = version(argv[2]);
-    if (argc == 2 && std::strcmp(argv[1], "poke") == 0) result = poke();
+    const std::string command = argc > 1 ? argv[1] : "";
+    if (argc == 3 && command == "version") result = version(argv[2]);
+    if (argc == 3 && command == "icons") result = icons(argv[2]);
+    if (argc == 3 && command == "shortcut") result = shortcut(argv[2]);
+    if (argc == 3 && command == "set-clipboard") result = setClipboard(argv[2]);
+    if (argc == 2 && command == "poke") result = poke();
+    if (argc == 2 && command == "state") result = state();
+    if (argc == 2 && command == "dpi") result = dpi();
+    if (argc == 2 && command == "hold-clipboard") result = holdClipboard();
+    if (argc == 2 && command == "stall-clipboard") result = stallClipboard();
     std::fflush(stdout);
     return result;
 }

@@ -1,6 +1,7 @@
 // Starts the Windows window in this process and reports, one "name value" line each, what Windows itself
-// says about it: the class, the styles, the sizes, the position, the system menu, the bitmaps, a second
-// start and the exit. The Wine tests read these lines; nothing here decides whether they are right.
+// says about it: the class, the styles, the sizes, the position, the work area, the system menu, the
+// bitmaps, dpi changes Windows would and would not send, a second start and the exit. The Wine tests read
+// these lines; nothing here decides whether they are right.
 #include <windows.h>
 
 #include <cstdio>
@@ -56,6 +57,12 @@ int main() {
     report("metric.captionHeight", GetSystemMetrics(SM_CYCAPTION));
     report("metric.screenWidth", GetSystemMetrics(SM_CXSCREEN));
     report("metric.screenHeight", GetSystemMetrics(SM_CYSCREEN));
+    RECT workArea{};
+    SystemParametersInfoA(SPI_GETWORKAREA, 0, &workArea, 0);
+    report("workArea.left", workArea.left);
+    report("workArea.top", workArea.top);
+    report("workArea.right", workArea.right);
+    report("workArea.bottom", workArea.bottom);
 
     const HMENU systemMenu = GetSystemMenu(mainWindow, FALSE);
     const int items = GetMenuItemCount(systemMenu);
@@ -74,20 +81,47 @@ int main() {
         reinterpret_cast<void (*)()>(GetProcAddress(GetModuleHandleA("user32.dll"), "GetDpiForWindow")));
     report("dpi.window", getDpiForWindow ? static_cast<long long>(getDpiForWindow(mainWindow)) : -1);
     report("dpi.scale", currentFaceScale());
-    // Moved to a monitor of 192 dpi and back to one of 96, as Windows tells a per-monitor-aware window.
-    for (const int dpi : {192, 96}) {
-        const std::string name = "dpiChanged" + std::to_string(dpi);
-        RECT suggested{40 + dpi, 30 + dpi, 40 + dpi + 3 * dpi, 30 + dpi + 3 * dpi};
-        report((name + ".result").c_str(),
-               MainWndProc(mainWindow, WM_DPICHANGED, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(&suggested)));
+    // Moved to a monitor of 192 dpi and back to one of 96, as Windows tells a per-monitor-aware window: a
+    // rectangle of the window's size at the new dpi (the face at the new scale and the frame at that dpi).
+    using AdjustForDpiCall = BOOL(WINAPI*)(LPRECT, DWORD, BOOL, DWORD, UINT);
+    const auto adjustForDpi = reinterpret_cast<AdjustForDpiCall>(
+        reinterpret_cast<void (*)()>(GetProcAddress(GetModuleHandleA("user32.dll"), "AdjustWindowRectExForDpi")));
+    const auto windowAt = [&](int dpi, int left, int top) {
+        const int scale = dpi >= 144 ? 2 : 1;
+        RECT rect{0, 0, 125 * scale, 147 * scale};
+        const DWORD style = static_cast<DWORD>(GetWindowLongA(mainWindow, GWL_STYLE));
+        const DWORD exStyle = static_cast<DWORD>(GetWindowLongA(mainWindow, GWL_EXSTYLE));
+        if (!adjustForDpi || !adjustForDpi(&rect, style, FALSE, exStyle, static_cast<UINT>(dpi))) {
+            AdjustWindowRectEx(&rect, style, FALSE, exStyle);
+        }
+        return RECT{left, top, left + rect.right - rect.left, top + rect.bottom - rect.top};
+    };
+    const auto dpiChanged = [&](const std::string& name, WPARAM dpis, LPARAM suggested, const RECT& place) {
+        report((name + ".result").c_str(), MainWndProc(mainWindow, WM_DPICHANGED, dpis, suggested));
         RECT changedOuter, changedClient;
         GetWindowRect(mainWindow, &changedOuter);
         GetClientRect(mainWindow, &changedClient);
-        report((name + ".left").c_str(), changedOuter.left - suggested.left);
-        report((name + ".top").c_str(), changedOuter.top - suggested.top);
+        report((name + ".left").c_str(), changedOuter.left - place.left);
+        report((name + ".top").c_str(), changedOuter.top - place.top);
         report((name + ".scale").c_str(), currentFaceScale());
         report((name + ".client").c_str(), changedClient.right * 1000 + changedClient.bottom);
+    };
+    for (const int dpi : {192, 96}) {
+        RECT suggested = windowAt(dpi, 40 + dpi, 30 + dpi);
+        dpiChanged("dpiChanged" + std::to_string(dpi), MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(&suggested),
+                   suggested);
     }
+    // What no system sends: each must leave the window where it is, at scale 1.
+    RECT before;
+    GetWindowRect(mainWindow, &before);
+    RECT offScreen = windowAt(192, 32767, 32767);
+    RECT wrongSize{before.left, before.top, before.left + 3 * 192, before.top + 3 * 192};
+    RECT good = windowAt(192, before.left, before.top);
+    dpiChanged("dpiRefused.null", MAKEWPARAM(192, 192), 0, before);
+    dpiChanged("dpiRefused.badPointer", MAKEWPARAM(192, 192), static_cast<LPARAM>(0x10), before);
+    dpiChanged("dpiRefused.offScreen", MAKEWPARAM(192, 192), reinterpret_cast<LPARAM>(&offScreen), before);
+    dpiChanged("dpiRefused.wrongSize", MAKEWPARAM(192, 192), reinterpret_cast<LPARAM>(&wrongSize), before);
+    dpiChanged("dpiRefused.twoDpis", MAKEWPARAM(192, 96), reinterpret_cast<LPARAM>(&good), before);
 
     report("paint.result", MainWndProc(mainWindow, WM_PAINT, 0, 0));
     // The class is still registered, so a second start fails at the registration.

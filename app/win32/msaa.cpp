@@ -1,4 +1,4 @@
-#include "accessible.h"
+#include "msaa.h"
 
 #include <oleacc.h>
 
