@@ -64,9 +64,8 @@ bool readDib(const unsigned char* file, std::size_t size, std::size_t dib, const
 }
 
 std::size_t indexAt(const unsigned char* row, std::size_t x, std::size_t bitsPerPixel) {
-    const std::size_t perByte = 8 / bitsPerPixel;
-    const std::size_t shift = 8 - bitsPerPixel * (x % perByte + 1);
-    return (row[x / perByte] >> shift) & ((1u << bitsPerPixel) - 1);
+    if (bitsPerPixel == 4) return x % 2 ? row[x / 2] & 0x0Fu : row[x / 2] >> 4;
+    return row[x / 8] >> (7 - x % 8) & 1u;
 }
 
 // Row y of the picture, counted from the top.
@@ -77,17 +76,23 @@ const unsigned char* rowAt(const unsigned char* rows, std::size_t stride, const 
 
 bool decodePixels(const Dib& dib, Image& out) {
     const std::size_t stride = rowBytes(static_cast<std::size_t>(dib.width), dib.bitsPerPixel);
+    // The colour table as pixels, once; an index past its end marks the picture as broken.
+    std::uint32_t colours[16];
+    for (std::size_t i = 0; i < dib.colours; ++i) {
+        const unsigned char* c = dib.palette + 4 * i;  // blue, green, red, unused
+        colours[i] = 0xFF000000u | std::uint32_t{c[2]} << 16 | std::uint32_t{c[1]} << 8 | c[0];
+    }
     Image image;
     image.width = dib.width;
     image.height = dib.height;
-    image.pixels.reserve(static_cast<std::size_t>(dib.width) * static_cast<std::size_t>(dib.height));
+    image.pixels.resize(static_cast<std::size_t>(dib.width) * static_cast<std::size_t>(dib.height));
+    std::uint32_t* pixel = image.pixels.data();
     for (int y = 0; y < dib.height; ++y) {
         const unsigned char* row = rowAt(dib.rows, stride, dib, y);
-        for (int x = 0; x < dib.width; ++x) {
-            const std::size_t i = indexAt(row, static_cast<std::size_t>(x), dib.bitsPerPixel);
+        for (std::size_t x = 0; x < static_cast<std::size_t>(dib.width); ++x) {
+            const std::size_t i = indexAt(row, x, dib.bitsPerPixel);
             if (i >= dib.colours) return false;
-            const unsigned char* c = dib.palette + 4 * i;  // blue, green, red, unused
-            image.pixels.push_back(0xFF000000u | std::uint32_t{c[2]} << 16 | std::uint32_t{c[1]} << 8 | c[0]);
+            *pixel++ = colours[i];
         }
     }
     out = std::move(image);

@@ -1,4 +1,5 @@
 // The in-memory paint: the embedded pictures decoded once, and the paint plan carried out into a Canvas.
+#include <algorithm>
 #include <array>
 
 #include "bmp_reader.h"
@@ -36,15 +37,16 @@ const char* decodePictures() {
 // As a plain copy onto a window does, the parts outside the source or the target are left out.
 void blit(Canvas& target, const PaintStep& step) {
     const ShellPicture& source = picture(step.source);
-    for (int row = 0; row < step.h; ++row) {
-        const int fromY = step.sy + row, toY = step.dy + row;
-        if (fromY < 0 || fromY >= source.height || toY < 0 || toY >= FACE_HEIGHT) continue;
-        for (int column = 0; column < step.w; ++column) {
-            const int fromX = step.sx + column, toX = step.dx + column;
-            if (fromX < 0 || fromX >= source.width || toX < 0 || toX >= FACE_WIDTH) continue;
-            target.pixels[static_cast<std::size_t>(toY * FACE_WIDTH + toX)] =
-                source.pixels[static_cast<std::size_t>(fromY * source.width + fromX)] & 0x00FFFFFFu;
-        }
+    // The columns and rows of the step that lie in both, found once.
+    const int left = std::max({0, -step.sx, -step.dx});
+    const int right = std::min({static_cast<int>(step.w), source.width - step.sx, FACE_WIDTH - step.dx});
+    const int top = std::max({0, -step.sy, -step.dy});
+    const int bottom = std::min({static_cast<int>(step.h), source.height - step.sy, FACE_HEIGHT - step.dy});
+    if (left >= right) return;
+    for (int row = top; row < bottom; ++row) {
+        const std::uint32_t* from = source.pixels + (step.sy + row) * source.width + step.sx + left;
+        std::uint32_t* to = target.pixels.data() + (step.dy + row) * FACE_WIDTH + step.dx + left;
+        for (int column = left; column < right; ++column) *to++ = *from++ & 0x00FFFFFFu;
     }
 }
 
@@ -63,9 +65,10 @@ const ShellPicture& iconPicture(int size) {
     return NO_PICTURE;
 }
 
-void paintWindow(Canvas& target) {
-    const PaintPlan plan = planPaint();
+FaceRect paintWindow(Canvas& target, PaintScope scope) {
+    const PaintPlan plan = planPaint(scope);
     for (int i = 0; i < plan.count; ++i) blit(target, plan.steps[static_cast<std::size_t>(i)]);
+    return paintArea(scope);
 }
 
 }  // namespace zifferon

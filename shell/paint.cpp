@@ -10,9 +10,19 @@ void writeLampText() {
     calc.clipText[32] = '\0';
 }
 
-PaintPlan planPaint() {
+FaceRect paintArea(PaintScope scope) {
+    switch (scope) {
+    case PaintScope::WholeFace: return {0, 0, FACE_WIDTH, FACE_HEIGHT};
+    case PaintScope::Display: return {DISPLAY_CONTENT_LEFT, DISPLAY_TOP, DISPLAY_CONTENT_WIDTH, GLYPH_HEIGHT};
+    }
+    return {0, 0, FACE_WIDTH, FACE_HEIGHT};
+}
+
+PaintPlan planPaint(PaintScope scope) {
     PaintPlan plan{};
-    plan.steps[plan.count++] = {PictureId::Face, 0, 0, 0, 0, FACE_WIDTH, FACE_HEIGHT};
+    // The face under the area first: it covers what the previous paint drew there, glyphs or lamps.
+    const FaceRect area = paintArea(scope);
+    plan.steps[plan.count++] = {PictureId::Face, area.x, area.y, area.x, area.y, area.width, area.height};
     if (calc.showBits) {
         writeLampText();
         for (int i = 0; i < 32; ++i) {

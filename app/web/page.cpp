@@ -1,8 +1,8 @@
 // The page's WebAssembly module: the shell worked from the page's script. It carries out the shell's effects
 // through three functions the script gives it (the bell, the paint mark, the copy), turns the browser's keys,
 // presses and pasted texts into the shell's calls, and converts the in-memory face into the canvas's RGBA
-// pixels at the face scale: the whole face when the scale is set, after that only the rectangle of the
-// display that the last two paint plans drew. Which keys the browser sends, how the canvas is sized and
+// pixels at the face scale: the whole face when the scale is set, after that only what a paint changes, as
+// the shell's paint rule gives it (paintArea). Which keys the browser sends, how the canvas is sized and
 // when it is painted are the script's (page.js); what a key does and what a paint draws are the shell's.
 // For the page's accessible part it hands out the shell's accessible model: the keys' names, descriptions,
 // shortcuts and places, a press by key, and the display as spoken.
@@ -32,56 +32,30 @@ struct PixelRect {
 };
 static_assert(sizeof(PixelRect) == 5 * 4, "the script reads five 32-bit words");
 
-struct FaceArea {
-    int left = 0, top = 0, right = 0, bottom = 0;  // right and bottom exclusive; empty when left == right
-};
-
 int scale = 1;
 Canvas canvas;
 std::vector<std::uint8_t> rgba;
 PixelRect sent{};
-FaceArea lastDrawn;  // the display part the previous paint drew
 // What the script writes for the module to read: a key's name or a pasted text, in UTF-8.
 char textIn[PASTE_READ_LIMIT];
 
-FaceArea together(const FaceArea& a, const FaceArea& b) {
-    if (a.left == a.right) return b;
-    if (b.left == b.right) return a;
-    return {std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right), std::max(a.bottom, b.bottom)};
-}
-
-// The part of the face the plan draws over the face itself: the glyph cells or the lamps.
-FaceArea drawnBy(const PaintPlan& plan) {
-    FaceArea drawn;
-    for (int i = 0; i < plan.count; ++i) {
-        const PaintStep& step = plan.steps[static_cast<std::size_t>(i)];
-        if (step.source == PictureId::Face) continue;
-        drawn = together(drawn, {step.dx, step.dy, step.dx + step.w, step.dy + step.h});
-    }
-    return drawn;
-}
-
-// Paints the whole plan into the in-memory face, the one truth, and converts part of it for the canvas.
-const PixelRect* convert(FaceArea part) {
-    paintWindow(canvas);
-    part.left = std::max(part.left, 0);
-    part.top = std::max(part.top, 0);
-    part.right = std::min(part.right, FACE_WIDTH);
-    part.bottom = std::min(part.bottom, FACE_HEIGHT);
-    const int width = (part.right - part.left) * scale, height = (part.bottom - part.top) * scale;
-    rgba.resize(static_cast<std::size_t>(width > 0 && height > 0 ? width * height * 4 : 0));
+// Paints the in-memory face, the one truth, and converts the part the paint changed for the canvas.
+const PixelRect* paint(PaintScope scope) {
+    const FaceRect part = paintWindow(canvas, scope);
+    const int width = part.width * scale, height = part.height * scale;
+    rgba.resize(static_cast<std::size_t>(width * height * 4));
     std::uint8_t* out = rgba.data();
     for (int y = 0; y < height; ++y) {
-        const std::uint32_t* row = &canvas.pixels[static_cast<std::size_t>((part.top + y / scale) * FACE_WIDTH)];
+        const std::uint32_t* row = &canvas.pixels[static_cast<std::size_t>((part.y + y / scale) * FACE_WIDTH)];
         for (int x = 0; x < width; ++x) {
-            const std::uint32_t rgb = row[part.left + x / scale];
+            const std::uint32_t rgb = row[part.x + x / scale];
             *out++ = static_cast<std::uint8_t>(rgb >> 16);
             *out++ = static_cast<std::uint8_t>(rgb >> 8);
             *out++ = static_cast<std::uint8_t>(rgb);
             *out++ = 0xFF;
         }
     }
-    sent = {part.left * scale, part.top * scale, width, height, rgba.data()};
+    sent = {part.x * scale, part.y * scale, width, height, rgba.data()};
     return &sent;
 }
 
@@ -116,19 +90,11 @@ PAGE_EXPORT(chooseScale) int chooseScale(int dpi, int width, int height) {
 // The whole face at the scale, for a canvas of that size.
 PAGE_EXPORT(paintFace) const PixelRect* paintFace(int faceScaleNow) {
     scale = faceScaleNow < 1 ? 1 : faceScaleNow;
-    const PaintPlan plan = planPaint();
-    lastDrawn = drawnBy(plan);
-    return convert({0, 0, FACE_WIDTH, FACE_HEIGHT});
+    return paint(PaintScope::WholeFace);
 }
 
-// The paint after a change: only what this plan draws and what the previous one drew, which the face now
-// covers again where this one does not draw.
-PAGE_EXPORT(paintDisplay) const PixelRect* paintDisplay() {
-    const FaceArea drawn = drawnBy(planPaint());
-    const FaceArea part = together(lastDrawn, drawn);
-    lastDrawn = drawn;
-    return convert(part);
-}
+// The paint after a change: only the display's contents, the rest of the face as paintFace left it.
+PAGE_EXPORT(paintDisplay) const PixelRect* paintDisplay() { return paint(PaintScope::Display); }
 
 // A press of a pointer button at canvas pixel (x, y).
 PAGE_EXPORT(pressAt) void pagePressAt(int x, int y) { pressAt(faceCoordinate(x, scale), faceCoordinate(y, scale)); }

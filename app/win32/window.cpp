@@ -1,5 +1,6 @@
 #include "window.h"
 
+#include <algorithm>
 #include <cstdint>
 
 #include "resource_ids.h"
@@ -139,8 +140,109 @@ void applySize(HWND window, UINT flags) {
 
 void beep() { MessageBeep(0xFFFFFFFF); }
 
-// Marks the whole client area without erasing it; the paint comes after the input already queued.
-void markForPaint() { InvalidateRect(mainWindow, nullptr, FALSE); }
+// The bitmaps, each kept selected in a memory DC of its own from the first paint on: a selection for every
+// paint is what a paint cost most under Wine.
+HDC faceSurface = nullptr, glyphStripSurface = nullptr, bitLampSurface = nullptr;
+// The window's picture: the face at the window's scale as the last paint left it, in a memory DC of its own.
+// A paint draws what changed into it and copies the invalid part of the window from it.
+HDC windowPicture = nullptr;
+HBITMAP windowPictureBitmap = nullptr;
+int pictureScale = 0;         // the scale the picture is drawn at; 0 while there is none
+bool displayChanged = false;  // the display changed since the picture was drawn
+bool typing = false;          // a typed key is being handled
+bool paintAfterKey = false;   // its paint is due once it is handled
+bool paintWaiting = false;    // the display's part is marked invalid, and WM_PAINT has not come yet
+
+// The display's part of the client area, in window pixels: all that a paint after the first changes.
+RECT displayPart() {
+    const FaceRect area = paintArea(PaintScope::Display);
+    return {area.x * scale, area.y * scale, (area.x + area.width) * scale, (area.y + area.height) * scale};
+}
+
+// Marks the display's part of the client area without erasing it; the paint comes after the input already
+// queued. Nothing else of the face changes. A typed key with no key, press or posted message behind it and no
+// paint waiting before it is painted as soon as it is handled (typeAndPaint): the paint Windows would deliver
+// next, without the round through the queue, BeginPaint and EndPaint, which under Wine cost more than the
+// paint itself.
+void markForPaint() {
+    displayChanged = true;
+    if (typing && !paintWaiting && pictureScale == scale &&
+        !HIWORD(GetQueueStatus(QS_KEY | QS_MOUSEBUTTON | QS_POSTMESSAGE))) {
+        paintAfterKey = true;
+        return;
+    }
+    paintWaiting = true;
+    const RECT part = displayPart();
+    InvalidateRect(mainWindow, &part, FALSE);
+}
+
+// Carries out the plan of scope onto target, each step copied from its bitmap at the face scale.
+void drawPlan(HDC target, PaintScope scope) {
+    const HDC sources[] = {faceSurface, glyphStripSurface, bitLampSurface};
+    const PaintPlan plan = planPaint(scope);
+    for (int i = 0; i < plan.count; ++i) {
+        const PaintStep& step = plan.steps[static_cast<std::size_t>(i)];
+        const HDC source = sources[static_cast<std::size_t>(step.source)];
+        if (scale == 1) {
+            BitBlt(target, step.dx, step.dy, step.w, step.h, source, step.sx, step.sy, SRCCOPY);
+        } else {
+            StretchBlt(target, step.dx * scale, step.dy * scale, step.w * scale, step.h * scale, source, step.sx,
+                       step.sy, step.w, step.h, SRCCOPY);
+        }
+    }
+}
+
+HDC surfaceWith(HDC target, HBITMAP bitmap) {
+    const HDC surface = CreateCompatibleDC(target);
+    if (surface) SelectObject(surface, bitmap);
+    return surface;
+}
+
+// The window's picture at the present scale, the whole face drawn into it; false when it cannot be made.
+bool makeWindowPicture(HDC target) {
+    if (!faceSurface) {
+        faceSurface = surfaceWith(target, faceBitmap);
+        glyphStripSurface = surfaceWith(target, glyphStripBitmap);
+        bitLampSurface = surfaceWith(target, bitLampBitmap);
+    }
+    if (!windowPicture) windowPicture = CreateCompatibleDC(target);
+    const HBITMAP bitmap = CreateCompatibleBitmap(target, FACE_WIDTH * scale, FACE_HEIGHT * scale);
+    if (!windowPicture || !bitmap) {
+        if (bitmap) DeleteObject(bitmap);
+        return false;
+    }
+    SelectObject(windowPicture, bitmap);
+    if (windowPictureBitmap) DeleteObject(windowPictureBitmap);
+    windowPictureBitmap = bitmap;
+    // Each face pixel becomes scale x scale window pixels of exactly its colour: no blending.
+    SetStretchBltMode(windowPicture, COLORONCOLOR);
+    drawPlan(windowPicture, PaintScope::WholeFace);
+    pictureScale = scale;
+    return true;
+}
+
+// The display drawn into the window's picture and copied from it into the window, at once.
+void paintDisplayNow() {
+    displayChanged = false;
+    drawPlan(windowPicture, PaintScope::Display);
+    if (const HDC target = GetDC(mainWindow)) {
+        const RECT part = displayPart();
+        BitBlt(target, part.left, part.top, part.right - part.left, part.bottom - part.top, windowPicture, part.left,
+               part.top, SRCCOPY);
+        ReleaseDC(mainWindow, target);
+    }
+    accessibleAfterPaint(mainWindow);
+}
+
+// A typed character code, then its paint when markForPaint found it due at once.
+void typeAndPaint(std::uint16_t code) {
+    typing = true;
+    typeKey(code);
+    typing = false;
+    if (!paintAfterKey) return;
+    paintAfterKey = false;
+    paintDisplayNow();
+}
 
 }  // namespace
 
@@ -238,7 +340,7 @@ LRESULT CALLBACK MainWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
             return 0;
         }
         break;
-    case WM_CHAR: typeKey(static_cast<std::uint16_t>(wParam)); break;
+    case WM_CHAR: typeAndPaint(static_cast<std::uint16_t>(wParam)); break;
     case WM_LBUTTONDOWN:
     case WM_RBUTTONDOWN:
         pressAt(faceCoordinate(static_cast<std::int16_t>(LOWORD(lParam)), scale),
@@ -302,31 +404,31 @@ LRESULT CALLBACK MainWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
 LRESULT paintClientArea() {
     PAINTSTRUCT paint;
     const HDC target = BeginPaint(mainWindow, &paint);
-    const HDC surface = CreateCompatibleDC(target);
-    const HBITMAP sources[] = {faceBitmap, glyphStripBitmap, bitLampBitmap};
-    const HGDIOBJ original = SelectObject(surface, faceBitmap);
-    // Each face pixel becomes scale x scale window pixels of exactly its colour: no blending.
-    SetStretchBltMode(target, COLORONCOLOR);
-    // The whole face on every paint; the system clips it to the invalid area.
-    const PaintPlan plan = planPaint();
-    for (int i = 0; i < plan.count; ++i) {
-        const PaintStep& step = plan.steps[static_cast<std::size_t>(i)];
-        SelectObject(surface, sources[static_cast<std::size_t>(step.source)]);
-        if (scale == 1) {
-            BitBlt(target, step.dx, step.dy, step.w, step.h, surface, step.sx, step.sy, SRCCOPY);
-        } else {
-            StretchBlt(target, step.dx * scale, step.dy * scale, step.w * scale, step.h * scale, surface, step.sx,
-                       step.sy, step.w, step.h, SRCCOPY);
+    const RECT& part = paint.rcPaint;
+    if (pictureScale == scale || makeWindowPicture(target)) {
+        if (displayChanged) drawPlan(windowPicture, PaintScope::Display);
+        // The invalid part of the face, from the picture; the rest of the face shows what it showed.
+        const LONG right = std::min<LONG>(part.right, FACE_WIDTH * scale);
+        const LONG bottom = std::min<LONG>(part.bottom, FACE_HEIGHT * scale);
+        if (part.left < right && part.top < bottom) {
+            BitBlt(target, part.left, part.top, right - part.left, bottom - part.top, windowPicture, part.left,
+                   part.top, SRCCOPY);
         }
+    } else {
+        // Without a picture the whole face is drawn straight into the window; the system clips it.
+        SetStretchBltMode(target, COLORONCOLOR);
+        drawPlan(target, PaintScope::WholeFace);
     }
-    RECT client;
-    GetClientRect(mainWindow, &client);
-    const RECT right{FACE_WIDTH * scale, 0, client.right, client.bottom};
-    const RECT below{0, FACE_HEIGHT * scale, FACE_WIDTH * scale, client.bottom};
-    if (right.left < right.right) FillRect(target, &right, backgroundBrush);
-    if (below.top < below.bottom) FillRect(target, &below, backgroundBrush);
-    SelectObject(surface, original);  // the bitmaps stay unselected between paints
-    DeleteDC(surface);
+    displayChanged = false;
+    paintWaiting = false;
+    if (part.right > FACE_WIDTH * scale || part.bottom > FACE_HEIGHT * scale) {
+        RECT client;
+        GetClientRect(mainWindow, &client);
+        const RECT right{FACE_WIDTH * scale, 0, client.right, client.bottom};
+        const RECT below{0, FACE_HEIGHT * scale, FACE_WIDTH * scale, client.bottom};
+        if (right.left < right.right) FillRect(target, &right, backgroundBrush);
+        if (below.top < below.bottom) FillRect(target, &below, backgroundBrush);
+    }
     EndPaint(mainWindow, &paint);
     accessibleAfterPaint(mainWindow);
     return 0;

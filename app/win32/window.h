@@ -29,8 +29,10 @@ int currentFaceScale();
 
 LRESULT CALLBACK MainWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
-// The WM_PAINT handler: the shell's paint plan, each step copied from its resource bitmap at the face
-// scale, and the face's background colour wherever the client area is larger than the face. Returns 0.
+// The WM_PAINT handler: the shell's paint plan, each step copied from its resource bitmap at the face scale
+// into the window's picture (the whole face at the first paint and at a new scale, then only the display),
+// the invalid part of the window copied from that picture, and the face's background colour wherever the
+// client area is larger than the face. Returns 0.
 LRESULT paintClientArea();
 
 // The clipboard sink of the copy key: the shell's block of text and zeros as CF_TEXT.

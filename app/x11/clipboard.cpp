@@ -153,16 +153,14 @@ void answerRequest(const XSelectionRequestEvent& request) {
 
 }  // namespace
 
+std::span<const char* const> clipboardAtomNames() { return ATOM_NAMES; }
+
 void initClipboard(Display* d, Window window) {
     display = d;
     owner = window;
     XInternAtoms(display, const_cast<char**>(ATOM_NAMES), ATOM_COUNT, False, atoms.data());
     selections[0].name = atoms[CLIPBOARD];
     selections[1].name = XA_PRIMARY;
-    XWindowAttributes attributes;
-    if (XGetWindowAttributes(display, owner, &attributes) && !(attributes.your_event_mask & PropertyChangeMask)) {
-        XSelectInput(display, owner, attributes.your_event_mask | PropertyChangeMask);
-    }
 }
 
 void ownClipboard(const char* copied, std::size_t length, Time time) {

@@ -9,11 +9,16 @@
 #include <X11/Xlib.h>
 
 #include <cstddef>
+#include <span>
 
 namespace zifferon {
 
-// Interns the atoms; window is the selection owner for the rest of the program. Its PropertyNotify
-// events are selected if they were not, since they are the clipboard's source of server timestamps.
+// The names of the atoms initClipboard interns: a start-up that interns them beforehand, with its own in one
+// request, spares it the round trip, since Xlib keeps the atoms it has interned.
+std::span<const char* const> clipboardAtomNames();
+
+// Interns the atoms; window is the selection owner for the rest of the program. It must select PropertyNotify
+// events, the clipboard's source of server timestamps.
 void initClipboard(Display* display, Window window);
 
 // Makes text (length characters, at most 32) the contents of both selections, owned from time on: the time

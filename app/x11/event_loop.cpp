@@ -4,6 +4,10 @@
 #include <X11/Xutil.h>
 #include <poll.h>
 
+#include <algorithm>
+#include <array>
+#include <cstddef>
+
 #include "atspi_bridge.h"
 #include "clipboard.h"
 #include "close_signals.h"
@@ -49,10 +53,44 @@ void buttonPressed(const XButtonEvent& button) {
     pressAt(faceCoordinate(button.x, scale), faceCoordinate(button.y, scale));
 }
 
+// The parts of the window exposed since the last paint, sent again from the picture as it is. Past the
+// last place, a part joins the one before it as the rectangle around both.
+struct Exposed {
+    int x, y, width, height;
+};
+std::array<Exposed, 8> exposed;
+std::size_t exposedCount = 0;
+
+void windowExposed(const XExposeEvent& area) {
+    const Exposed part{area.x, area.y, area.width, area.height};
+    if (exposedCount < exposed.size()) {
+        exposed[exposedCount++] = part;
+        return;
+    }
+    Exposed& last = exposed.back();
+    const int right = std::max(last.x + last.width, part.x + part.width);
+    const int bottom = std::max(last.y + last.height, part.y + part.height);
+    last.x = std::min(last.x, part.x);
+    last.y = std::min(last.y, part.y);
+    last.width = right - last.x;
+    last.height = bottom - last.y;
+}
+
+// The display's change, then what was exposed; nothing else of the window has changed.
+void paint() {
+    if (paintMarked) {
+        paintMarked = false;
+        sendDisplay();
+    }
+    for (std::size_t i = 0; i < exposedCount; ++i)
+        sendArea(exposed[i].x, exposed[i].y, exposed[i].width, exposed[i].height);
+    exposedCount = 0;
+}
+
 void handleEvent(XEvent& event) {
     if (handleClipboardEvent(event) || handleSelectionReaderEvent(event)) return;
     switch (event.type) {
-    case Expose: paintMarked = true; break;
+    case Expose: windowExposed(event.xexpose); break;
     case KeyPress: keyPressed(event.xkey); break;
     case ButtonPress: buttonPressed(event.xbutton); break;
     case PropertyNotify:
@@ -96,9 +134,8 @@ bool runLoop() {
         // Only once everything the connection holds is read: an answer that came in time counts even when
         // the program had no time to read it before the second was up.
         checkPasteDeadline();
-        if (paintMarked) {
-            paintMarked = false;
-            sendPixels();
+        if (paintMarked || exposedCount > 0) {
+            paint();
             startAtspiBridge(display, mainWindow, scale);
             atspiAfterPaint();
         }

@@ -2,9 +2,12 @@
 
 #include <X11/Xutil.h>
 
+#include <algorithm>
+#include <array>
 #include <bit>
 #include <cstddef>
 #include <cstdlib>
+#include <cstring>
 
 #include "shell.h"
 #include "x_program.h"
@@ -17,53 +20,110 @@ struct Channel {
     int shift;
     int width;
 };
-Channel red, green, blue;
 
+Visual* screenVisual = nullptr;
 XImage* screenImage = nullptr;  // the window's picture in the screen's pixel format, made once
 Canvas canvas;
+// Each colour channel's byte as its part of a screen pixel, made once for the visual.
+std::array<std::uint32_t, 256> redPart, greenPart, bluePart;
+// The screen's pixels are 32 bits in the machine's byte order, and a canvas pixel (0x00RRGGBB) is one as it is.
+bool nativeWords = false, canvasLayout = false;
 
 Channel channelOf(unsigned long mask) { return {std::countr_zero(mask), std::popcount(mask)}; }
 
-unsigned long place(unsigned int component, Channel channel) {
-    const unsigned long value = channel.width >= 8 ? static_cast<unsigned long>(component) << (channel.width - 8)
+std::uint32_t place(unsigned int component, Channel channel) {
+    const std::uint32_t value = channel.width >= 8 ? static_cast<std::uint32_t>(component) << (channel.width - 8)
                                                    : component >> (8 - channel.width);
     return value << channel.shift;
 }
 
+std::uint32_t pixelOf(std::uint32_t rgb) {
+    return redPart[rgb >> 16 & 0xFF] | greenPart[rgb >> 8 & 0xFF] | bluePart[rgb & 0xFF];
+}
+
+// Converts a rectangle of the canvas into the picture at the face scale: each face pixel becomes a square of
+// scale x scale screen pixels, its first row made pixel by pixel and the others copied from it.
+void convert(const FaceRect& area) {
+    const int left = area.x * scale, width = area.width * scale;
+    const bool wholeBytes = screenImage->bits_per_pixel % 8 == 0;
+    for (int faceY = area.y; faceY < area.y + area.height; ++faceY) {
+        const std::uint32_t* faceRow = &canvas.pixels[static_cast<std::size_t>(faceY * FACE_WIDTH + area.x)];
+        const int y = faceY * scale;
+        char* line = screenImage->data + static_cast<std::ptrdiff_t>(y) * screenImage->bytes_per_line;
+        if (nativeWords) {
+            std::uint32_t* out = reinterpret_cast<std::uint32_t*>(line) + left;
+            for (int i = 0; i < area.width; ++i) {
+                const std::uint32_t pixel = canvasLayout ? faceRow[i] : pixelOf(faceRow[i]);
+                for (int copy = 0; copy < scale; ++copy) *out++ = pixel;
+            }
+        } else {
+            for (int i = 0, x = left; i < area.width; ++i) {
+                const std::uint32_t pixel = pixelOf(faceRow[i]);
+                for (int copy = 0; copy < scale; ++copy) XPutPixel(screenImage, x++, y, pixel);
+            }
+        }
+        for (int row = 1; row < scale; ++row) {
+            if (wholeBytes) {
+                const std::size_t bytesPerPixel = static_cast<std::size_t>(screenImage->bits_per_pixel / 8);
+                const std::size_t offset = static_cast<std::size_t>(left) * bytesPerPixel;
+                std::memcpy(line + static_cast<std::ptrdiff_t>(row) * screenImage->bytes_per_line + offset,
+                            line + offset, static_cast<std::size_t>(width) * bytesPerPixel);
+            } else {
+                for (int x = left; x < left + width; ++x) {
+                    XPutPixel(screenImage, x, y + row, XGetPixel(screenImage, x, y));
+                }
+            }
+        }
+    }
+}
+
+void put(int x, int y, int width, int height) {
+    XPutImage(display, mainWindow, DefaultGC(display, DefaultScreen(display)), screenImage, x, y, x, y,
+              static_cast<unsigned>(width), static_cast<unsigned>(height));
+}
+
 }  // namespace
 
-bool makeScreenImage(Visual* visual, int depth, int width, int height) {
-    red = channelOf(visual->red_mask);
-    green = channelOf(visual->green_mask);
-    blue = channelOf(visual->blue_mask);
+void readScreenFormat(Visual* visual) {
+    screenVisual = visual;
+    const Channel red = channelOf(visual->red_mask), green = channelOf(visual->green_mask),
+                  blue = channelOf(visual->blue_mask);
+    for (unsigned int value = 0; value < 256; ++value) {
+        redPart[value] = place(value, red);
+        greenPart[value] = place(value, green);
+        bluePart[value] = place(value, blue);
+    }
+}
+
+bool makeScreenImage(int depth, int width, int height) {
     // The picture in the server's own layout for this depth, made once.
-    screenImage = XCreateImage(display, visual, static_cast<unsigned>(depth), ZPixmap, 0, nullptr,
+    screenImage = XCreateImage(display, screenVisual, static_cast<unsigned>(depth), ZPixmap, 0, nullptr,
                                static_cast<unsigned>(width), static_cast<unsigned>(height), 32, 0);
     if (!screenImage) return false;
+    nativeWords = screenImage->bits_per_pixel == 32 &&
+                  screenImage->byte_order == (std::endian::native == std::endian::little ? LSBFirst : MSBFirst);
+    canvasLayout = nativeWords && screenVisual->red_mask == 0xFF0000 && screenVisual->green_mask == 0xFF00 &&
+                   screenVisual->blue_mask == 0xFF;
     screenImage->data = static_cast<char*>(
         std::calloc(static_cast<std::size_t>(screenImage->bytes_per_line), static_cast<std::size_t>(height)));
     return screenImage->data != nullptr;
 }
 
-unsigned long screenPixel(std::uint32_t rgb) {
-    return place(rgb >> 16 & 0xFF, red) | place(rgb >> 8 & 0xFF, green) | place(rgb & 0xFF, blue);
+unsigned long screenPixel(std::uint32_t rgb) { return pixelOf(rgb); }
+
+void convertWholeFace() { convert(paintWindow(canvas, PaintScope::WholeFace)); }
+
+void sendDisplay() {
+    const FaceRect area = paintWindow(canvas, PaintScope::Display);
+    convert(area);
+    put(area.x * scale, area.y * scale, area.width * scale, area.height * scale);
 }
 
-void sendPixels() {
-    paintWindow(canvas);
-    const int width = FACE_WIDTH * scale;
-    for (int y = 0; y < FACE_HEIGHT * scale; ++y) {
-        const std::uint32_t* faceRow = &canvas.pixels[static_cast<std::size_t>(y / scale * FACE_WIDTH)];
-        char* line = screenImage->data + static_cast<std::ptrdiff_t>(y) * screenImage->bytes_per_line;
-        if (screenImage->bits_per_pixel == 32 && screenImage->byte_order == LSBFirst) {
-            auto* out = reinterpret_cast<std::uint32_t*>(line);
-            for (int x = 0; x < width; ++x) out[x] = static_cast<std::uint32_t>(screenPixel(faceRow[x / scale]));
-        } else {
-            for (int x = 0; x < width; ++x) XPutPixel(screenImage, x, y, screenPixel(faceRow[x / scale]));
-        }
-    }
-    XPutImage(display, mainWindow, DefaultGC(display, DefaultScreen(display)), screenImage, 0, 0, 0, 0,
-              static_cast<unsigned>(width), static_cast<unsigned>(FACE_HEIGHT * scale));
+void sendArea(int x, int y, int width, int height) {
+    const int right = std::min(x + width, screenImage->width), bottom = std::min(y + height, screenImage->height);
+    x = std::max(x, 0);
+    y = std::max(y, 0);
+    if (x < right && y < bottom) put(x, y, right - x, bottom - y);
 }
 
 void destroyScreenImage() {

@@ -143,6 +143,8 @@ void readAnswer() {
 
 }  // namespace
 
+std::span<const char* const> selectionReaderAtomNames() { return ATOM_NAMES; }
+
 void initSelectionReader(Display* d, Window window) {
     display = d;
     requestor = window;

@@ -6,9 +6,15 @@
 
 #include <X11/Xlib.h>
 
+#include <span>
+
 namespace zifferon {
 
 enum class PasteSource { Clipboard, Primary };
+
+// The names of the atoms initSelectionReader interns, for a start-up that interns them beforehand with its own
+// (see clipboardAtomNames).
+std::span<const char* const> selectionReaderAtomNames();
 
 // Interns the atoms; the answers are put on window, which must select PropertyChangeMask or not.
 void initSelectionReader(Display* display, Window window);

@@ -8,7 +8,12 @@
 #include <X11/Xlib.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
+#include <cstddef>
 #include <cstdio>
+#include <iterator>
+#include <span>
 
 #include "atspi_bridge.h"
 #include "clipboard.h"
@@ -38,6 +43,8 @@ const char* const ATOM_NAMES[ATOM_COUNT] = {"WM_PROTOCOLS", "WM_DELETE_WINDOW", 
                                             "_NET_SUPPORTING_WM_CHECK", "_NET_STARTUP_ID", "_NET_WM_USER_TIME",
                                             "_NET_STARTUP_INFO_BEGIN", "_NET_STARTUP_INFO",
                                             "_NET_WORKAREA", "_NET_CURRENT_DESKTOP"};
+
+const char* const WM_LOCALE_NAME = "WM_LOCALE_NAME";  // XSetWMProperties interns it
 
 // How long past the clipboard hand-off's own limit the close may go on when a flood holds it inside Xlib.
 constexpr long CLOSE_GRACE_MS = 200;
@@ -77,6 +84,24 @@ void markForPaint() { paintMarked = true; }
 
 void ownCopiedText(const char* text, std::size_t length) { ownClipboard(text, length, lastInputTime()); }
 
+// The atoms of every part in one request: the parts' own XInternAtoms then find theirs in Xlib's cache, as
+// XSetWMProperties finds WM_LOCALE_NAME. A part that does not fit asks for its own later.
+void internAtoms() {
+    std::array<const char*, 64> names{};
+    std::copy(std::begin(ATOM_NAMES), std::end(ATOM_NAMES), names.begin());
+    std::size_t count = ATOM_COUNT;
+    const std::span<const char* const> parts[] = {clipboardAtomNames(), selectionReaderAtomNames(),
+                                                  std::span<const char* const>(&WM_LOCALE_NAME, 1)};
+    for (const std::span<const char* const> part : parts) {
+        if (count + part.size() > names.size()) continue;
+        std::copy(part.begin(), part.end(), names.begin() + static_cast<std::ptrdiff_t>(count));
+        count += part.size();
+    }
+    std::array<Atom, names.size()> interned{};
+    XInternAtoms(display, const_cast<char**>(names.data()), static_cast<int>(count), False, interned.data());
+    std::copy_n(interned.begin(), ATOM_COUNT, atoms);
+}
+
 // The desktop's dots per inch from Xft.dpi in the server's resources.
 int desktopDpi() {
     const char* resources = XResourceManagerString(display);
@@ -96,36 +121,45 @@ int startUp() {
         std::snprintf(message, sizeof message, "cannot open display \"%s\"", XDisplayName(nullptr));
         return failStart(message);
     }
-    // The atoms first: the end of a launch needs them on every way out from here.
-    XInternAtoms(display, const_cast<char**>(ATOM_NAMES), ATOM_COUNT, False, atoms);
-    xkbBell = XkbUseExtension(display, nullptr, nullptr);
+    xkbBell = XkbUseExtension(display, nullptr, nullptr);  // answered already: XOpenDisplay asked
     const int screen = DefaultScreen(display);
     Visual* visual = DefaultVisual(display, screen);
-    if (visual->c_class != TrueColor) return failStart("the screen is not TrueColor, which the face needs");
+    const bool trueColour = visual->c_class == TrueColor;
+    if (trueColour) {
+        // Created hidden at (0, 0) at the face's size before anything is asked, so that the first answer
+        // also says whether it could be made; a larger scale resizes it before the map. Its background is the
+        // face's panel colour: the first paint covers the face, and the server fills what a forced larger
+        // size adds.
+        readScreenFormat(visual);
+        XSetWindowAttributes attributes{};
+        attributes.background_pixel = screenPixel(PANEL_COLOUR);
+        attributes.border_pixel = 0;
+        attributes.event_mask =
+            ExposureMask | KeyPressMask | ButtonPressMask | PropertyChangeMask | StructureNotifyMask;
+        mainWindow = XCreateWindow(display, RootWindow(display, screen), 0, 0, FACE_WIDTH, FACE_HEIGHT, 0,
+                                   DefaultDepth(display, screen), InputOutput, visual,
+                                   CWBackPixel | CWBorderPixel | CWEventMask, &attributes);
+    }
+    askAheadForPlacement();
+    // The atoms next: the end of a launch needs them on every way out from here.
+    internAtoms();
+    if (!trueColour) return failStart("the screen is not TrueColor, which the face needs");
+    if (requestFailed || mainWindow == None) return failStart("cannot create the window");
 
-    const ScreenArea area = readPlacementArea();
-    scale = faceScale(desktopDpi(), FACE_WIDTH, FACE_HEIGHT, area.width, area.height);
-    const int width = FACE_WIDTH * scale, height = FACE_HEIGHT * scale;
-
+    // The pictures are decoded while the placement's answers travel.
+    askForPlacement();
     if (const char* reason = startShell(BackendEffects{.beep = beep, .repaint = markForPaint,
                                                        .putOnClipboard = ownCopiedText})) {
         return failStart(reason);
     }
     if (const char* reason = loadPictures()) return failStart(reason);
-    if (!makeScreenImage(visual, DefaultDepth(display, screen), width, height)) {
+    const ScreenArea area = readPlacementArea();
+    scale = faceScale(desktopDpi(), FACE_WIDTH, FACE_HEIGHT, area.width, area.height);
+    const int width = FACE_WIDTH * scale, height = FACE_HEIGHT * scale;
+    if (scale != 1) XResizeWindow(display, mainWindow, static_cast<unsigned>(width), static_cast<unsigned>(height));
+    if (!makeScreenImage(DefaultDepth(display, screen), width, height)) {
         return failStart("cannot make the window's picture");
     }
-    // Created hidden at (0, 0). Its background is the face's panel colour: every paint covers the face, and
-    // the server fills what a forced larger size adds.
-    XSetWindowAttributes attributes{};
-    attributes.background_pixel = screenPixel(PANEL_COLOUR);
-    attributes.border_pixel = 0;
-    attributes.event_mask = ExposureMask | KeyPressMask | ButtonPressMask | PropertyChangeMask | StructureNotifyMask;
-    mainWindow = XCreateWindow(display, RootWindow(display, screen), 0, 0, static_cast<unsigned>(width),
-                               static_cast<unsigned>(height), 0, DefaultDepth(display, screen), InputOutput, visual,
-                               CWBackPixel | CWBorderPixel | CWEventMask, &attributes);
-    XSync(display, False);
-    if (requestFailed || mainWindow == None) return failStart("cannot create the window");
 
     describeWindow(width, height);
     initClipboard(display, mainWindow);
@@ -135,6 +169,9 @@ int startUp() {
     placeWindowForItsFrame(width, height);
     XMapWindow(display, mainWindow);
     followFrameWhileSettling();
+    // The face is painted and converted while the server maps the window; its Expose then only sends it.
+    XFlush(display);
+    convertWholeFace();
     return 0;
 }
 

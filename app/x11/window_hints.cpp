@@ -1,14 +1,17 @@
 #include "window_hints.h"
 
 #include <X11/Xatom.h>
+#include <X11/Xlib-xcb.h>
 #include <X11/Xutil.h>
-#include <X11/extensions/Xinerama.h>
-#include <X11/extensions/Xrandr.h>
 #include <poll.h>
 #include <unistd.h>
+#include <xcb/randr.h>
+#include <xcb/xinerama.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
 
 #include "launch_notice.h"
@@ -57,19 +60,6 @@ void setIcon() {
     if (count > 0) setAtomProperty(atoms[NET_WM_ICON], XA_CARDINAL, data, count);
 }
 
-bool windowManagerRuns() {
-    Atom type;
-    int format;
-    unsigned long count, after;
-    unsigned char* data = nullptr;
-    const Window root = DefaultRootWindow(display);
-    const bool found = XGetWindowProperty(display, root, atoms[NET_SUPPORTING_WM_CHECK], 0, 1, False, XA_WINDOW,
-                                          &type, &format, &count, &after, &data) == Success &&
-                       type == XA_WINDOW && count == 1;
-    if (data) XFree(data);
-    return found;
-}
-
 FrameExtents readFrameExtents() {
     FrameExtents frame;
     Atom type;
@@ -116,55 +106,58 @@ FrameExtents frameExtents() {
     }
 }
 
-// A root window property of 32-bit items, at most count of them; how many were read.
-int readRootCardinals(Atom property, long* values, int count) {
-    Atom type;
-    int format;
-    unsigned long items = 0, after;
-    unsigned char* data = nullptr;
+// The 32-bit items of a property as the server gave them, at most count of them, when it has the type and
+// format asked for; how many were read. Frees the reply.
+int itemsOf(xcb_get_property_reply_t* reply, xcb_atom_t type, std::uint32_t* values, int count) {
     int read = 0;
-    if (XGetWindowProperty(display, DefaultRootWindow(display), property, 0, count, False, XA_CARDINAL, &type,
-                           &format, &items, &after, &data) == Success &&
-        type == XA_CARDINAL && format == 32) {
-        read = static_cast<int>(std::min<unsigned long>(items, static_cast<unsigned long>(count)));
-        for (int i = 0; i < read; ++i) values[i] = reinterpret_cast<const long*>(data)[i];
+    if (reply && reply->type == type && reply->format == 32) {
+        read = std::min(xcb_get_property_value_length(reply) / 4, count);
+        std::memcpy(values, xcb_get_property_value(reply), static_cast<std::size_t>(read) * 4);
     }
-    if (data) XFree(data);
+    std::free(reply);
     return read;
 }
 
-// Monitors as RandR 1.5 lists them, with the primary one's index, or none when the server lacks RandR 1.5.
-int randrMonitors(ScreenArea* areas, int capacity, int& primary) {
-    int eventBase, errorBase, major = 0, minor = 0;
-    if (!XRRQueryExtension(display, &eventBase, &errorBase) || !XRRQueryVersion(display, &major, &minor) ||
-        major * 100 + minor < 105) {
-        return 0;
-    }
-    int count = 0;
-    XRRMonitorInfo* monitors = XRRGetMonitors(display, DefaultRootWindow(display), True, &count);
-    if (!monitors) return 0;
-    count = std::min(count, capacity);
-    for (int i = 0; i < count; ++i) {
-        areas[i] = {monitors[i].x, monitors[i].y, monitors[i].width, monitors[i].height};
-        if (monitors[i].primary) primary = i;
-    }
-    XRRFreeMonitors(monitors);
-    return count;
+// A CARDINAL as the server sent it; a window manager that gives a negative corner means one.
+int signedItem(std::uint32_t item) { return static_cast<std::int32_t>(item); }
+
+xcb_get_property_cookie_t askRootProperty(xcb_connection_t* connection, Atom property, xcb_atom_t type,
+                                          std::uint32_t count) {
+    return xcb_get_property(connection, 0, static_cast<xcb_window_t>(DefaultRootWindow(display)),
+                            static_cast<xcb_atom_t>(property), type, 0, count);
 }
 
-// Xinerama's heads, in the server's order, or none when it is not active.
-int xineramaHeads(ScreenArea* areas, int capacity) {
-    int eventBase, errorBase, count = 0;
-    if (!XineramaQueryExtension(display, &eventBase, &errorBase) || !XineramaIsActive(display)) return 0;
-    XineramaScreenInfo* heads = XineramaQueryScreens(display, &count);
-    if (!heads) return 0;
-    count = std::min(count, capacity);
-    for (int i = 0; i < count; ++i) areas[i] = {heads[i].x_org, heads[i].y_org, heads[i].width, heads[i].height};
-    XFree(heads);
+// Xinerama's heads, in the server's order, or none when it is not active: asked only of a server without
+// RandR's monitors.
+int xineramaHeads(xcb_connection_t* connection, ScreenArea* areas, int capacity) {
+    const xcb_query_extension_reply_t* extension = xcb_get_extension_data(connection, &xcb_xinerama_id);
+    if (!extension || !extension->present) return 0;
+    const auto activeAsked = xcb_xinerama_is_active(connection);
+    const auto headsAsked = xcb_xinerama_query_screens(connection);
+    xcb_xinerama_is_active_reply_t* active = xcb_xinerama_is_active_reply(connection, activeAsked, nullptr);
+    xcb_xinerama_query_screens_reply_t* heads = xcb_xinerama_query_screens_reply(connection, headsAsked, nullptr);
+    int count = 0;
+    if (active && active->state && heads) {
+        const xcb_xinerama_screen_info_t* head = xcb_xinerama_query_screens_screen_info(heads);
+        count = std::min(xcb_xinerama_query_screens_screen_info_length(heads), capacity);
+        for (int i = 0; i < count; ++i) areas[i] = {head[i].x_org, head[i].y_org, head[i].width, head[i].height};
+    }
+    std::free(active);
+    std::free(heads);
     return count;
 }
 
 ScreenArea placement;  // where the window is centred
+
+// What askForPlacement asked; readPlacementArea reads the answers.
+struct PlacementQuestions {
+    static constexpr int MOST_DESKTOPS = 64;
+    bool randr = false;  // the server has RandR, so its version and monitors were asked
+    xcb_randr_query_version_cookie_t version{};
+    xcb_randr_get_monitors_cookie_t monitors{};
+    xcb_get_property_cookie_t check{}, desktop{}, work{};
+};
+PlacementQuestions placementAsked;
 
 // Centres the frame the window manager will draw, as the window's outer rectangle; the position goes into the
 // size hints as the program's choice, which the window manager may follow or better.
@@ -222,37 +215,79 @@ void describeWindow(int width, int height) {
     setIcon();
 }
 
+void askAheadForPlacement() {
+    xcb_connection_t* connection = XGetXCBConnection(display);
+    xcb_prefetch_extension_data(connection, &xcb_randr_id);
+    xcb_prefetch_extension_data(connection, &xcb_xinerama_id);
+}
+
+void askForPlacement() {
+    xcb_connection_t* connection = XGetXCBConnection(display);
+    const xcb_query_extension_reply_t* randr = xcb_get_extension_data(connection, &xcb_randr_id);
+    placementAsked.randr = randr && randr->present;
+    if (placementAsked.randr) {
+        placementAsked.version = xcb_randr_query_version(connection, 1, 5);
+        placementAsked.monitors =
+            xcb_randr_get_monitors(connection, static_cast<xcb_window_t>(DefaultRootWindow(display)), 1);
+    }
+    placementAsked.check = askRootProperty(connection, atoms[NET_SUPPORTING_WM_CHECK], XCB_ATOM_WINDOW, 1);
+    placementAsked.desktop = askRootProperty(connection, atoms[NET_CURRENT_DESKTOP], XCB_ATOM_CARDINAL, 1);
+    placementAsked.work =
+        askRootProperty(connection, atoms[NET_WORKAREA], XCB_ATOM_CARDINAL, 4 * PlacementQuestions::MOST_DESKTOPS);
+    xcb_flush(connection);
+}
+
 ScreenArea readPlacementArea() {
     constexpr int MOST_MONITORS = 16;
+    constexpr int MOST_DESKTOPS = PlacementQuestions::MOST_DESKTOPS;
+    xcb_connection_t* connection = XGetXCBConnection(display);
+    const PlacementQuestions& asked = placementAsked;
     ScreenArea monitors[MOST_MONITORS], heads[MOST_MONITORS];
     MonitorLayout layout;
     const int screen = DefaultScreen(display);
     layout.screenWidth = DisplayWidth(display, screen);
     layout.screenHeight = DisplayHeight(display, screen);
-    const int monitorCount = randrMonitors(monitors, MOST_MONITORS, layout.primary);
+    int monitorCount = 0;
+    if (asked.randr) {
+        xcb_randr_query_version_reply_t* version = xcb_randr_query_version_reply(connection, asked.version, nullptr);
+        xcb_generic_error_t* error = nullptr;
+        xcb_randr_get_monitors_reply_t* listed = xcb_randr_get_monitors_reply(connection, asked.monitors, &error);
+        if (version && version->major_version * 100 + version->minor_version >= 105 && listed) {
+            for (auto monitor = xcb_randr_get_monitors_monitors_iterator(listed);
+                 monitor.rem > 0 && monitorCount < MOST_MONITORS; xcb_randr_monitor_info_next(&monitor)) {
+                monitors[monitorCount] = {monitor.data->x, monitor.data->y, monitor.data->width, monitor.data->height};
+                if (monitor.data->primary) layout.primary = monitorCount;
+                ++monitorCount;
+            }
+        }
+        std::free(version);
+        std::free(listed);
+        std::free(error);
+    }
+    std::uint32_t checkWindow = 0, desktop = 0;
+    std::uint32_t work[4 * MOST_DESKTOPS];
+    // _NET_WORKAREA holds one rectangle for each desktop; the current desktop's counts. Only a running window
+    // manager keeps it true (one that has gone may have left its last one behind).
+    managed = itemsOf(xcb_get_property_reply(connection, asked.check, nullptr), XCB_ATOM_WINDOW, &checkWindow, 1) == 1;
+    itemsOf(xcb_get_property_reply(connection, asked.desktop, nullptr), XCB_ATOM_CARDINAL, &desktop, 1);
+    const int items =
+        itemsOf(xcb_get_property_reply(connection, asked.work, nullptr), XCB_ATOM_CARDINAL, work, 4 * MOST_DESKTOPS);
+
     layout.monitors = std::span(monitors, static_cast<std::size_t>(monitorCount));
     // Xinerama is asked only when RandR has no monitors to give.
     if (monitorCount == 0) {
-        layout.heads = std::span(heads, static_cast<std::size_t>(xineramaHeads(heads, MOST_MONITORS)));
+        layout.heads = std::span(heads, static_cast<std::size_t>(xineramaHeads(connection, heads, MOST_MONITORS)));
     }
-    // _NET_WORKAREA holds one rectangle for each desktop; the current desktop's counts. Only a running window
-    // manager keeps it true (one that has gone may have left its last one behind).
-    managed = windowManagerRuns();
-    if (!managed) {
-        placement = placementArea(layout);
-        return placement;
-    }
-    long desktop = 0;
-    readRootCardinals(atoms[NET_CURRENT_DESKTOP], &desktop, 1);
-    constexpr int MOST_DESKTOPS = 64;
-    long work[4 * MOST_DESKTOPS];
-    const int items = readRootCardinals(atoms[NET_WORKAREA], work, 4 * MOST_DESKTOPS);
     ScreenArea workArea;
-    if (desktop < 0 || 4 * desktop + 4 > items) desktop = 0;
-    if (items >= 4 * desktop + 4) {
-        const long* w = work + 4 * desktop;
-        workArea = {static_cast<int>(w[0]), static_cast<int>(w[1]), static_cast<int>(w[2]), static_cast<int>(w[3])};
-        layout.workArea = &workArea;
+    if (managed) {
+        // A desktop the work areas do not cover counts as the first.
+        const long current = static_cast<std::int32_t>(desktop);
+        const long at = current < 0 || 4 * current + 4 > items ? 0 : current;
+        if (items >= 4 * at + 4) {
+            const std::uint32_t* w = work + 4 * at;
+            workArea = {signedItem(w[0]), signedItem(w[1]), signedItem(w[2]), signedItem(w[3])};
+            layout.workArea = &workArea;
+        }
     }
     placement = placementArea(layout);
     return placement;

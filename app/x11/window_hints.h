@@ -13,9 +13,19 @@ namespace zifferon {
 // Title, class, size, protocols, decorations, stacking and icon: everything the window manager reads at map.
 void describeWindow(int width, int height);
 
-// Where the window is to be centred: the primary monitor (RandR 1.5's, else Xinerama's first head, else the
-// whole screen), within the current desktop's _NET_WORKAREA where there is one. Read once, before the scale
-// is chosen, which must fit it.
+// Sends ahead what askForPlacement needs to know before it asks anything: whether the server has RandR and
+// Xinerama. Their answers come with the next round trip's.
+void askAheadForPlacement();
+
+// Asks, once the atoms are known and all at once, what the placement needs: RandR's version and monitors (the
+// monitors request fails on a server older than 1.5, which the version then says), whether a window manager
+// runs, and its current desktop and work areas, which count only when it does. Nothing is waited for: the
+// answers travel while the program does work of its own.
+void askForPlacement();
+
+// Where the window is to be centred, from those answers: the primary monitor (RandR 1.5's, else Xinerama's
+// first head, asked only then, else the whole screen), within the current desktop's _NET_WORKAREA where
+// there is one. Read once, before the scale is chosen, which must fit it.
 ScreenArea readPlacementArea();
 
 // Finds out whether a window manager runs and what frame it will draw, waiting for its answer at most 200 ms,

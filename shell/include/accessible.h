@@ -13,11 +13,6 @@
 
 namespace zifferon {
 
-// A rectangle of the face, in face pixels (see faceCoordinate); a front end multiplies it by its scale.
-struct FaceRect {
-    std::int16_t x, y, width, height;
-};
-
 struct AccessibleKey {
     std::uint8_t code;        // what a press on it types, as the face's cell gives it
     const char* name;         // what a screen reader calls it: "7", "hex digit A", "divide", "clear entry"

@@ -105,6 +105,12 @@ struct CalculatorState {
 };
 CalculatorState calculatorState();
 
+// A rectangle of the face, in face pixels (see faceCoordinate); a front end multiplies it by its scale.
+struct FaceRect {
+    std::int16_t x, y, width, height;
+    bool operator==(const FaceRect&) const = default;
+};
+
 // The paint: the face, then over its display window either the 15 glyph cells or the 32 lamps.
 enum class PictureId : std::uint8_t { Face, GlyphStrip, Lamps, Icon };
 
@@ -118,9 +124,19 @@ struct PaintPlan {
     int count;
 };
 
-// The steps of one paint. Making it does to the state what a paint does: while the lamps show, their digits
-// go into the text a copy carries.
-PaintPlan planPaint();
+// What a paint changes, the rule by which every front end sends pixels. A window's first paint, and its
+// first at a new scale, draws the whole face. After that nothing of the face changes but the display's
+// contents, so a paint draws only their rectangle, the row of glyph cells (x 6 to 94, y 6 to 12), where the
+// lamps lie too: the part of the face under it, then the cells or the lamps. An exposed part of a window is
+// sent again from the pixels the front end already has; no plan draws it anew.
+enum class PaintScope : std::uint8_t { WholeFace, Display };
+
+// The part of the face a paint of that scope draws, and all that it changes.
+FaceRect paintArea(PaintScope scope);
+
+// The steps of one paint, all within paintArea(scope). Making it does to the state what a paint does: while
+// the lamps show, their digits go into the text a copy carries.
+PaintPlan planPaint(PaintScope scope = PaintScope::WholeFace);
 
 // For front ends that paint from the decoded pictures rather than their own copies of them: decodes the
 // embedded pictures once. nullptr, or why they could not be decoded. A program that never calls it carries
@@ -144,9 +160,10 @@ struct Canvas {
     std::array<std::uint32_t, FACE_WIDTH * FACE_HEIGHT> pixels;  // 0x00RRGGBB, top row first
 };
 
-// Carries out planPaint() into an in-memory face, after loadPictures; parts outside a source or the face are
-// left out.
-void paintWindow(Canvas& target);
+// Carries out planPaint(scope) into an in-memory face, after loadPictures; parts outside a source or the face
+// are left out. A paint of the display keeps a face that a whole paint drew equal to what a whole paint
+// would draw now. Returns paintArea(scope), the part to send.
+FaceRect paintWindow(Canvas& target, PaintScope scope = PaintScope::WholeFace);
 
 struct WindowPosition {
     bool moved;  // false: the window stays where it was created, (0, 0)

@@ -1,6 +1,6 @@
 // The behaviour cases in-process through the shell as a backend sees it (shell.h): typed codes, presses
-// at the face keys' middles, pasted texts and literal copies, a paint after each that marked the window
-// for one, and the painted face compared with the expected one.
+// at the face keys' middles, pasted texts and literal copies, a paint of the display after each that marked
+// the window for one, and the painted face compared with the expected one.
 #include <gtest/gtest.h>
 
 #include "behaviour_cases.h"
@@ -16,12 +16,13 @@ using cases::BehaviourCase;
 
 class BehaviourInProcess : public ShellTest, public ::testing::WithParamInterface<BehaviourCase> {
 protected:
-    // One key, typed or pressed, then the paint it marked the window for.
+    // One key, typed or pressed, then the paint it marked the window for, of the display alone as in the
+    // windows.
     template <typename Key>
     void keyAndPaint(Key key) {
         const int before = shellLog.repaints;
         key();
-        if (shellLog.repaints != before) paintWindow(canvas);
+        if (shellLog.repaints != before) paintWindow(canvas, PaintScope::Display);
     }
 };
 

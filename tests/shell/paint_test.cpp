@@ -77,6 +77,96 @@ TEST_P(GoldenPaintTest, MatchesTheFaceLayout) {
 INSTANTIATE_TEST_SUITE_P(Paint, GoldenPaintTest, ::testing::ValuesIn(GOLDEN_PAINTS),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// What a paint changes: the whole face for the first paint, the glyph cells' row after that, whatever the
+// display shows. Inside its area a paint draws what a whole paint draws; outside it, it touches nothing.
+struct ChangedArea {
+    const char* name;
+    PaintScope scope;
+    std::function<void()> setUp;
+    FaceRect area;
+};
+
+constexpr FaceRect WHOLE_FACE{0, 0, FACE_WIDTH, FACE_HEIGHT};
+constexpr FaceRect CELLS_ROW{6, 6, 89, 7};  // x 6 to 94, y 6 to 12
+
+const ChangedArea CHANGED_AREAS[] = {
+    {"FirstPaintOfTheBlankDisplay", PaintScope::WholeFace, [] {}, WHOLE_FACE},
+    {"FirstPaintOfLamps", PaintScope::WholeFace, [] { lamps(0x80000001u); }, WHOLE_FACE},
+    {"BlankDisplay", PaintScope::Display, [] {}, CELLS_ROW},
+    {"FifteenCellsFromEdgeToEdge", PaintScope::Display, [] { typed("12345678901_"); }, CELLS_ROW},
+    {"EveryGlyphInTurn", PaintScope::Display,
+     [] {
+         cells({6, 12, 18, 24, 30, 36, 42, 48, 54, 60, 66, 72, 78, 84, 90});
+     },
+     CELLS_ROW},
+    {"LastGlyphsInTurn", PaintScope::Display,
+     [] {
+         cells({96, 102, 108, 114, 120, 126, 132, 138, 0, 6, 0, 6, 0, 6, 0});
+     },
+     CELLS_ROW},
+    {"LampsOfBits31And0", PaintScope::Display, [] { lamps(0x80000001u); }, CELLS_ROW},
+    {"EveryLampOn", PaintScope::Display, [] { lamps(0xFFFFFFFFu); }, CELLS_ROW},
+};
+
+class ChangedAreaTest : public ShellTest, public ::testing::WithParamInterface<ChangedArea> {};
+
+TEST_P(ChangedAreaTest, PaintDrawsItsAreaAndNothingElse) {
+    const ChangedArea& row = GetParam();
+    row.setUp();
+    EXPECT_EQ(paintArea(row.scope), row.area);
+    const PaintPlan plan = planPaint(row.scope);
+    for (int i = 0; i < plan.count; ++i) {
+        const PaintStep& step = plan.steps[static_cast<std::size_t>(i)];
+        EXPECT_TRUE(step.dx >= row.area.x && step.dy >= row.area.y && step.dx + step.w <= row.area.x + row.area.width &&
+                    step.dy + step.h <= row.area.y + row.area.height)
+            << "step " << i << " at (" << step.dx << "," << step.dy << "), " << step.w << " x " << step.h;
+    }
+
+    Canvas whole{};
+    paintWindow(whole);
+    constexpr std::uint32_t UNTOUCHED = 0xABCDEF;  // no colour of the face
+    canvas.pixels.fill(UNTOUCHED);
+    EXPECT_EQ(paintWindow(canvas, row.scope), row.area);
+    int wrong = 0;
+    for (int y = 0; y < FACE_HEIGHT; ++y) {
+        for (int x = 0; x < FACE_WIDTH; ++x) {
+            const bool inside = x >= row.area.x && x < row.area.x + row.area.width && y >= row.area.y &&
+                                y < row.area.y + row.area.height;
+            const std::uint32_t got = canvas.pixels[static_cast<std::size_t>(y * FACE_WIDTH + x)];
+            const std::uint32_t expected =
+                inside ? whole.pixels[static_cast<std::size_t>(y * FACE_WIDTH + x)] : UNTOUCHED;
+            if (got != expected && wrong++ < 5) {
+                ADD_FAILURE() << "(" << x << "," << y << ") " << (inside ? "inside" : "outside")
+                              << " the area: " << std::hex << got << " instead of " << expected;
+            }
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Paint, ChangedAreaTest, ::testing::ValuesIn(CHANGED_AREAS),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// After a whole first paint, paints of the display alone keep the face what a whole paint makes it, through
+// lines of every length, the switches to the lamps and back, and the lamps changing.
+TEST_F(ShellTest, PaintsOfTheDisplayKeepTheWholeFace) {
+    paintWindow(canvas);
+    const char* const keys[] = {"12345678901_", "B", "D", "8", "B", "H", "ffffffff", "B", "~", "<", "O", "7", "D",
+                                "\x1b",         "9"};
+    for (const char* burst : keys) {
+        SCOPED_TRACE(burst);
+        const int before = shellLog.repaints;
+        typed(burst);
+        ASSERT_NE(shellLog.repaints, before) << "the keys changed nothing";
+        paintWindow(canvas, PaintScope::Display);
+        Canvas whole{};
+        paintWindow(whole);
+        EXPECT_EQ(reference::difference(
+                      reference::Picture{FACE_WIDTH, FACE_HEIGHT, {whole.pixels.begin(), whole.pixels.end()}},
+                      canvas.pixels.data(), FACE_WIDTH, FACE_HEIGHT),
+                  "");
+    }
+}
+
 using PaintClipTextTest = ShellTest;
 
 TEST_F(PaintClipTextTest, LampsWriteTheirDigitsMostSignificantFirst) {

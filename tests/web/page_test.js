@@ -117,8 +117,8 @@ test("after the face, a paint puts only the display window's pixels", async () =
   });
   const scale = await openCalculator(page, server.url);
   assert.deepEqual(await page.evaluate(() => window.puts), [[0, 0, 125 * scale, 147 * scale]]);
-  // Glyph cells, then the lamps, then the cells again: each paint within the display window (x 3 to 97,
-  // y 3 to 15), one paint for a burst of keys.
+  // Glyph cells, then the lamps, then the cells again: each paint exactly the glyph cells' row (x 6 to 94,
+  // y 6 to 12), one paint for a burst of keys.
   for (const keys of ["1234", "B", "D"]) {
     await page.evaluate(() => { window.puts = []; });
     await page.evaluate((k) => {
@@ -128,9 +128,7 @@ test("after the face, a paint puts only the display window's pixels", async () =
     await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
     const puts = await page.evaluate(() => window.puts);
     assert.equal(puts.length, 1, `one paint for ${keys}`);
-    const [x, y, width, height] = puts[0];
-    assert.ok(x >= 3 * scale && y >= 3 * scale && x + width <= 98 * scale && y + height <= 16 * scale,
-              `${puts[0]} for ${keys}`);
+    assert.deepEqual(puts[0], [6 * scale, 6 * scale, 89 * scale, 7 * scale], `the paint for ${keys}`);
   }
   await context.close();
 });

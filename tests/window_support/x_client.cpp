@@ -176,7 +176,11 @@ void XClient::drain() {
         if (event.type == xkbEventBase_ && reinterpret_cast<XkbEvent*>(&event)->any.xkb_type == XkbBellNotify) {
             ++bells_;
         }
-        if (damageEventBase_ >= 0 && event.type == damageEventBase_ + XDamageNotify) ++paints_;
+        if (damageEventBase_ >= 0 && event.type == damageEventBase_ + XDamageNotify) {
+            ++paints_;
+            const XRectangle& area = reinterpret_cast<XDamageNotifyEvent*>(&event)->area;
+            areas_.push_back({area.x, area.y, area.width, area.height});
+        }
     }
 }
 
@@ -193,12 +197,18 @@ bool XClient::watchPaints(Window window) {
     XDamageCreate(display_, window, XDamageReportRawRectangles);  // one event for each drawing request
     drain();
     paints_ = 0;
+    areas_.clear();
     return true;
 }
 
 long XClient::paints() {
     drain();
     return paints_;
+}
+
+std::vector<XClient::Area> XClient::paintAreas() {
+    drain();
+    return areas_;
 }
 
 Finished XClient::tool(const std::vector<std::string>& argv, const std::string& input) {

@@ -1,6 +1,6 @@
 // The tests' own connection to a display, looking at a window from outside as a person's tools would: finds
 // a window by its process, reads its properties and pixels, counts the bells rung and the drawing requests
-// that reach a window, reads the clipboard under a target with xclip, and drives the window with xdotool,
+// that reach a window and where they draw, reads the clipboard under a target with xclip, and drives the window with xdotool,
 // closing it through the window manager. It decides nothing about what is right.
 #pragma once
 
@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -50,6 +51,15 @@ public:
     // Counts the drawing requests that reach window from now on (DAMAGE raw rectangles); false without DAMAGE.
     bool watchPaints(Window window);
     long paints();
+    // The rectangle each of those requests drew, in window pixels, in the order they came.
+    struct Area {
+        int x, y, width, height;
+        bool operator==(const Area&) const = default;
+    };
+    std::vector<Area> paintAreas();
+    friend std::ostream& operator<<(std::ostream& out, const Area& area) {
+        return out << area.width << " x " << area.height << " at (" << area.x << "," << area.y << ")";
+    }
 
     // Runs a tool with this display; its outcome.
     Finished tool(const std::vector<std::string>& argv, const std::string& input = "");
@@ -74,6 +84,7 @@ private:
     int xkbEventBase_ = -1, damageEventBase_ = -1;
     int bells_ = 0;
     long paints_ = 0;
+    std::vector<Area> areas_;
 };
 
 }  // namespace zifferon::window_support

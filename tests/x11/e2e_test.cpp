@@ -12,6 +12,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "bmp_reader.h"
 #include "embedded_resources.h"
@@ -93,6 +94,31 @@ protected:
     }
 
     std::string windowProperties() { return session->run({"xprop", "-id", window}, DEADLINE).out; }
+
+    // After the first paint a key's paint sends the glyph cells' row alone (x 6 to 94, y 6 to 12 of the face
+    // times the scale): one drawing request for each paint, for the cells and the lamps alike.
+    void expectKeysToPaintOnlyTheDisplay() {
+        ASSERT_TRUE(x->watchPaints(windowId));
+        struct Step {
+            const char* keys;
+            reference::Picture shown;
+        };
+        const Step steps[] = {
+            {"8", reference::withLine("              8")},  {"B", reference::withLamps(8)},
+            {"~", reference::withLamps(0xFFFFFFF7u)},         {"D", reference::withLine("  4,294,967,287")},
+            {"_", reference::withLine(" -4,294,967,287")},
+        };
+        for (const Step& step : steps) {
+            type(step.keys);
+            expectPicture(reference::scaled(step.shown, scale));
+        }
+        const XClient::Area cellsRow{6 * scale, 6 * scale, 89 * scale, 7 * scale};
+        const std::vector<XClient::Area> painted = x->paintAreas();
+        EXPECT_EQ(painted.size(), std::size(steps)) << "one paint for each key";
+        for (const XClient::Area& area : painted) {
+            EXPECT_EQ(area, cellsRow);
+        }
+    }
 
     // Closes through the window manager and collects the program's end.
     Finished closeThroughWindowManager() {
@@ -224,6 +250,27 @@ TEST_F(ZifferonTest, BurstOfKeysIsHandledBeforeOnePaint) {
     EXPECT_EQ(x->paints(), before + 1);
 }
 
+TEST_F(ZifferonTest, KeysPaintOnlyTheDisplay) {
+    startCalculator();
+    expectKeysToPaintOnlyTheDisplay();
+}
+
+// An exposed part of the window is sent again as it was, and nothing else: across the display window's edge
+// and into the keys, so that the picture kept for it must hold the face and the display as last painted.
+TEST_F(ZifferonTest, ExposedPartIsSentAgainAlone) {
+    startCalculator();
+    type("8B");
+    expectPicture(reference::withLamps(8));
+    ASSERT_TRUE(x->watchPaints(windowId));
+    const XClient::Area part{20, 2, 50, 30};
+    XClearArea(x->raw(), windowId, part.x, part.y, static_cast<unsigned>(part.width),
+               static_cast<unsigned>(part.height), True);
+    XSync(x->raw(), False);
+    expectPicture(reference::withLamps(8));
+    // The server's clearing to the background, then the window's answer.
+    EXPECT_EQ(x->paintAreas(), std::vector<XClient::Area>(2, part));
+}
+
 // The lamps' digits are written by a paint, and a batch of keys is handled before its one paint: a copy at
 // the end of the batch still carries what the display then shows, not the decimal text before BIN.
 TEST_F(ZifferonTest, CopyInTheSameBatchAsTheSwitchToTheLampsTakesTheirDigits) {
@@ -284,6 +331,13 @@ TEST_F(HighDpiTest, DoubleDpiDoublesTheFaceAndClicksStillHit) {
     click(110, 120, 1);  // =
     expectPicture(reference::scaled(reference::withLine("             77"), 2));
     expectIcons(x->cardinalProperty(windowId, "_NET_WM_ICON"), {16, 32, 48, 64});
+}
+
+TEST_F(HighDpiTest, KeysPaintOnlyTheDisplayAtTwiceTheSize) {
+    ASSERT_EQ(session->run({"xrdb", "-nocpp", "-merge"}, DEADLINE, "Xft.dpi: 192\n").code, 0);
+    scale = 2;
+    startCalculator();
+    expectKeysToPaintOnlyTheDisplay();
 }
 
 TEST(ZifferonWithoutDisplay, ExitsWithOneAndSaysWhy) {
