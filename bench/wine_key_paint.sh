@@ -11,43 +11,15 @@
 set -eu
 cd "$(dirname "$0")/.."
 build=${1:-build-windows}
-for exe in app/zifferon.exe tests/win32/probe/zifferon-key-window.exe; do
-  [ -f "$build/$exe" ] || { echo "wine_key_paint.sh: $build/$exe is missing: build the windows preset" >&2; exit 1; }
-done
-
 linux_build=${2:-build}
 cmake --build "$linux_build" --target key_probe x_server >/dev/null
-
-work=$(mktemp -d)
-wineserver_pid=""
-cleanup() {
-  [ -n "$wineserver_pid" ] && WINEPREFIX=$work/prefix wineserver -k 2>/dev/null
-  [ -n "$wineserver_pid" ] && wait "$wineserver_pid" 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT INT TERM
-mkdir -p "$work/home" "$work/prefix"
-WINEPREFIX=$work/prefix
-WINEDEBUG=-all
-WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
-export WINEPREFIX WINEDEBUG WINEDLLOVERRIDES
-# A wineserver that stays, so that starting the programs does not start Wine.
-HOME=$work/home wineserver -f -p >/dev/null 2>&1 &
-wineserver_pid=$!
-# The prefix is made, and its dpi set, on a display of its own, as Wine wants one.
-on_display() { HOME=$work/home timeout 120 "$linux_build/tests/window_support/x_server" --no-window-manager -- "$@"; }
-on_display wineboot --init >/dev/null 2>&1 || true
+yardstick=tests/win32/probe/zifferon-key-window.exe
+yardstick_name=key-window
+. bench/wine_prefix.sh
 set_dpi() {
   on_display wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$1" /f >/dev/null 2>&1
 }
 
-# The probe starts a program by its path: a small wrapper for each, with Wine's home, passing the size on.
-for program in zifferon key-window; do
-  exe=$build/app/zifferon.exe
-  [ "$program" = key-window ] && exe=$build/tests/win32/probe/zifferon-key-window.exe
-  printf '#!/bin/sh\nHOME=%s exec wine %s "$@"\n' "$work/home" "$(realpath "$exe")" >"$work/$program"
-  chmod +x "$work/$program"
-done
 # Wine sends keys to its foreground window, which follows the X focus only through WM_TAKE_FOCUS and
 # repaints on the change: turns of 10 keys, each after a quiet pause.
 for scale in 1 2; do
