@@ -28,8 +28,8 @@ public:
 
     // Face pixels to window pixels.
     virtual int scale() const = 0;
-    // The window takes the keys from now on.
-    virtual void focus() = 0;
+    // The window takes the keys from now on; false when it does not.
+    virtual bool focus() = 0;
     // Printable ASCII characters, typed as a person types them; false when they could not be sent.
     virtual bool type(const std::string& characters) = 0;
     virtual bool chord(Chord chord) = 0;

@@ -55,7 +55,7 @@ std::optional<Chord> chordOf(char control) {
 }
 
 void act(CaseDriver& driver, const std::vector<Action>& actions) {
-    driver.focus();
+    ASSERT_TRUE(driver.focus()) << "the window does not take the keys";
     for (const Action& action : actions) {
         switch (action.kind) {
         case Action::TYPE: {

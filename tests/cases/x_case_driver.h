@@ -19,7 +19,7 @@ public:
     ~XCaseDriver() override { releaseClipboard(); }
 
     int scale() const override { return scale_; }
-    void focus() override { x_.activate(window_); }
+    bool focus() override { return x_.activate(window_); }
     bool type(const std::string& characters) override { return x_.type(characters); }
     bool chord(Chord chord) override;
     bool click(int x, int y, int button) override { return x_.click(window_, x, y, button); }

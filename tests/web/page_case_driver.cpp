@@ -102,7 +102,7 @@ bool PageCaseDriver::open() {
     return scale_ > 0;
 }
 
-void PageCaseDriver::focus() { ask({{"do", "focus"}}); }
+bool PageCaseDriver::focus() { return ask({{"do", "focus"}}).has_value(); }
 
 bool PageCaseDriver::type(const std::string& characters) {
     return ask({{"do", "type"}, {"text", characters}}).has_value();

@@ -30,7 +30,7 @@ public:
     bool open();
 
     int scale() const override { return scale_; }
-    void focus() override;
+    bool focus() override;
     bool type(const std::string& characters) override;
     bool chord(Chord chord) override;
     bool click(int x, int y, int button) override;

@@ -163,7 +163,7 @@ TEST_F(WineProgram, BurstEndingInCopyTakesTheLampDigits) {
     std::ofstream(stale) << "stale";
     start({"xclip", "-quiet", "-selection", "clipboard", "-i", stale});
     ASSERT_EQ(clipboardWhenShown("stale"), "stale");
-    runXdotool({"windowactivate", "--sync", std::to_string(window)});
+    ASSERT_TRUE(x->x().activate(window)) << "the window does not take the keys";
     runXdotool({"type", "--delay", "0", "5Bp"});
     EXPECT_EQ(clipboardWhenShown("00000000000000000000000000000101"), "00000000000000000000000000000101");
     closeWithAltF4(program, window);
@@ -252,7 +252,7 @@ protected:
         x->size(window, width, height);
         EXPECT_EQ(width, FACE_WIDTH * scale);
         EXPECT_EQ(height, FACE_HEIGHT * scale);
-        runXdotool({"windowactivate", "--sync", std::to_string(window)});
+        ASSERT_TRUE(x->x().activate(window)) << "the window does not take the keys";
         if (!row.typed.empty()) runXdotool({"type", "--delay", "15", "--", row.typed});
         for (const Press& press : row.presses) {
             runXdotool({"mousemove", "--window", std::to_string(window),

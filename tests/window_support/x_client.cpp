@@ -217,7 +217,27 @@ Finished XClient::tool(const std::vector<std::string>& argv, const std::string& 
     return runTool(argv, milliseconds(10000), input, environment);
 }
 
-void XClient::activate(Window window) { tool({"xdotool", "windowactivate", "--sync", std::to_string(window)}); }
+bool XClient::activate(Window window) {
+    tool({"xdotool", "windowactivate", "--sync", std::to_string(window)});
+    return waitUntil([&] { return hasFocus(window); }, milliseconds(10000));
+}
+
+bool XClient::hasFocus(Window window) {
+    Window focus = None;
+    int revert = 0;
+    XGetInputFocus(display_, &focus, &revert);
+    const Window root = DefaultRootWindow(display_);
+    windowMissing = false;
+    while (focus != None && focus != PointerRoot && focus != root && focus != window) {
+        Window parent = None, top = None;
+        Window* children = nullptr;
+        unsigned int count = 0;
+        if (!XQueryTree(display_, focus, &top, &parent, &children, &count) || windowMissing) return false;
+        if (children) XFree(children);
+        focus = parent;
+    }
+    return focus == window;
+}
 
 bool XClient::type(const std::string& characters) {
     return tool({"xdotool", "type", "--delay", "15", "--", characters}).code == 0;
@@ -240,7 +260,7 @@ std::optional<std::string> XClient::clipboard(const std::string& target) {
 bool XClient::closeThroughWindowManager(pid_t pid, Window window, milliseconds deadline) {
     return waitUntil(
         [&] {
-            if (exists(window)) activate(window);
+            if (exists(window)) tool({"xdotool", "windowactivate", "--sync", std::to_string(window)});
             key("alt+F4");
             return waitUntil([&] { return hasEnded(pid); }, milliseconds(1000));
         },

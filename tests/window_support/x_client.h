@@ -63,7 +63,12 @@ public:
 
     // Runs a tool with this display; its outcome.
     Finished tool(const std::vector<std::string>& argv, const std::string& input = "");
-    void activate(Window window);
+    // Activates window through the window manager and waits until it has the keyboard focus: a program that
+    // takes the focus itself (Wine does, on the manager's WM_TAKE_FOCUS) has it only some time after the
+    // manager says the window is active, and keys typed before that go elsewhere. False when it never comes.
+    bool activate(Window window);
+    // Whether the keyboard focus is window or inside it.
+    bool hasFocus(Window window);
     bool type(const std::string& characters);
     bool key(const std::string& name);
     // A press of button at window position (x, y).
