@@ -15,8 +15,8 @@
 
 namespace wine_test {
 
-constexpr milliseconds TOOL_WAIT{20000};
-constexpr milliseconds SHOW_WAIT{5000};
+constexpr milliseconds TOOL_WAIT{60000};  // bounds a tool that hangs; a slow start under load is no hang
+constexpr milliseconds SHOW_WAIT{30000};  // for a picture or a clipboard text to arrive on a busy machine
 
 // A Windows console program's output with its "\r\n" line ends made "\n"; a lone "\n" is kept as it is,
 // so that mixed line ends still show up as a difference.
