@@ -16,9 +16,10 @@
 
 namespace wine_test {
 
-// The first start in a session also starts Wine's own services, which takes a few seconds.
-constexpr milliseconds WINDOW_WAIT{20000};
-constexpr milliseconds EXIT_WAIT{10000};
+// The first start in a session also starts Wine's own services, which takes a few seconds, and a busy
+// machine can take many times that; the waits only bound a program that never gets there.
+constexpr milliseconds WINDOW_WAIT{60000};
+constexpr milliseconds EXIT_WAIT{30000};
 
 constexpr int FACE_WIDTH = 125, FACE_HEIGHT = 147;
 

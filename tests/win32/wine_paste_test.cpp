@@ -12,13 +12,18 @@ namespace {
 
 using namespace wine_test;
 
-constexpr milliseconds SHOW_WAIT{5000};  // for a picture or bells to arrive
-constexpr milliseconds QUIET_TIME{300};  // no further bell within this time counts as none
-constexpr milliseconds WINE_NOTICES{1500};
+constexpr milliseconds SHOW_WAIT{30000};  // for a picture, bells or a request to arrive on a busy machine
+constexpr milliseconds QUIET_TIME{300};   // no further bell within this time counts as none
 
-class WinePaste : public WineFixture {};
+class WinePaste : public WineFixture {
+protected:
+    std::vector<std::string> neededPrograms() const override { return {WINDOWS_PROGRAM, PROGRAM_PROBE}; }
+};
 
 TEST_F(WinePaste, AnOwnerThatNeverAnswersIsRefusedWithOneBellAndTheKeysGoOn) {
+    // Wine gives up on the silent owner only after its own wait, and a paste before then reads what the
+    // clipboard held: a text that is no number, so that this too can only be refused.
+    ASSERT_EQ(runProbe({"wine", PROGRAM_PROBE, "set-clipboard", "6e6f6e65"})["placed"], "1");  // "none"
     start({SELECTION_OWNER, "CLIPBOARD", "silent"});
     ASSERT_TRUE(zifferon::window_support::waitUntil(
         [&] { return readFile(logPath()).find("ready\n") != std::string::npos; }, SHOW_WAIT))
@@ -27,10 +32,12 @@ TEST_F(WinePaste, AnOwnerThatNeverAnswersIsRefusedWithOneBellAndTheKeysGoOn) {
     const Window window = windowOf(program);
     ASSERT_NE(window, None);
     zifferon::window_support::XClient& client = x->x();
-    // Wine learns of a new X clipboard owner through its own clipboard thread, which lags behind on a busy
-    // machine; until then a paste reads what Wine took from the owner before.
-    std::this_thread::sleep_for(WINE_NOTICES);
-    client.activate(window);
+    // Wine learns of a new X clipboard owner through its own clipboard thread, which asks the owner for its
+    // targets once it has; until then a paste reads what Wine took from the owner before.
+    ASSERT_TRUE(zifferon::window_support::waitUntil(
+        [&] { return readFile(logPath()).find("asked ") != std::string::npos; }, SHOW_WAIT))
+        << "Wine never asked the new owner";
+    ASSERT_TRUE(client.activate(window)) << "the window does not take the keys";
     const int before = client.bells();
     ASSERT_TRUE(client.type("7"));
     ASSERT_TRUE(client.key("ctrl+v"));

@@ -165,7 +165,7 @@ private:
     }
     template <typename Match>
     bool waitFor(Match match, XEvent& found) {
-        const auto end = Clock::now() + milliseconds(5000);
+        const auto end = Clock::now() + milliseconds(30000);  // an answer on a busy machine
         for (;;) {
             while (XPending(display)) {
                 XNextEvent(display, &found);

@@ -35,7 +35,7 @@ public:
     Child start(const std::vector<std::string>& argv, bool pipeStdin = false,
                 const std::vector<int>& blockedSignals = {});
     // Runs argv to its end, or kills it at the deadline.
-    Finished run(const std::vector<std::string>& argv, milliseconds deadline = milliseconds(5000),
+    Finished run(const std::vector<std::string>& argv, milliseconds deadline = milliseconds(30000),
                  const std::string& input = "");
     // Waits for a started child to end, killing it at the deadline.
     Finished wait(Child& child, milliseconds deadline);

@@ -26,7 +26,7 @@ TEST_P(BehaviourInTheX11Window, ShowsCopiesAndRings) {
     window_support::XClient x(session->display());
     ASSERT_TRUE(x.connected());
     Child program = session->start({ZIFFERON});
-    const Window window = x.windowOf(program.pid, milliseconds(5000));
+    const Window window = x.windowOf(program.pid, milliseconds(30000));
     ASSERT_NE(window, None) << "no Zifferon window mapped";
     cases::XCaseDriver driver(x, window);
     cases::playAndCheck(driver, GetParam());
