@@ -22,11 +22,7 @@ rm -rf "$scratch"
 mkdir -p "$scratch"
 root=$scratch/root
 dpkg-deb -x "$deb" "$root"
-faults=0
-fault() {
-    echo "FAULT: $*"
-    faults=$((faults + 1))
-}
+. "$(dirname "$0")/faults.sh"
 
 # The files, one line each: path and mode.
 {

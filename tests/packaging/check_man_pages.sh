@@ -7,11 +7,7 @@ set -eu
 window=$1
 keys=$2
 dir=$3
-faults=0
-fault() {
-    echo "FAULT: $*"
-    faults=$((faults + 1))
-}
+. "$(dirname "$0")/faults.sh"
 
 for page in "$dir/zifferon.1.gz" "$dir/zifferon-keys.1.gz"; do
     warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -P cat -l "$page" 2>&1 >/dev/null) ||

@@ -6,11 +6,7 @@
 set -eu
 metainfo=$1
 version=$2
-faults=0
-fault() {
-    echo "FAULT: $*"
-    faults=$((faults + 1))
-}
+. "$(dirname "$0")/faults.sh"
 output=$(appstreamcli validate --no-net --pedantic "$metainfo" 2>&1) || fault "appstreamcli validate failed"
 printf '%s\n' "$output"
 others=$(printf '%s\n' "$output" | grep -E '^[EWIP]: ' | grep -v ': cid-contains-uppercase-letter ' || true)

@@ -10,11 +10,7 @@ screenshot=$3
 scratch=$4
 rm -rf "$scratch"
 mkdir -p "$scratch"
-faults=0
-fault() {
-    echo "FAULT: $*"
-    faults=$((faults + 1))
-}
+. "$(dirname "$0")/faults.sh"
 size=$(identify -format '%wx%h' "$screenshot")
 [ "$size" = 625x735 ] || fault "$screenshot is $size, not the face (125 x 147) five times"
 convert "$screenshot" -sample 125x147 -sample 625x735 "$scratch/blocks.png"

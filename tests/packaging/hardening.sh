@@ -14,11 +14,7 @@ shift
 rm -rf "$scratch"
 mkdir -p "$scratch"
 dpkg-deb -x "$deb" "$scratch/root"
-faults=0
-fault() {
-    echo "FAULT: $*"
-    faults=$((faults + 1))
-}
+. "$(dirname "$0")/faults.sh"
 
 marked() { readelf -n "$1" 2>/dev/null | grep -q 'x86 feature: IBT, SHSTK'; }
 waive=

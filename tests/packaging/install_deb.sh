@@ -20,11 +20,7 @@ admin=$root/var/lib/dpkg
 mkdir -p "$admin/info" "$admin/updates" "$admin/triggers"
 : >"$admin/status"
 : >"$admin/available"
-faults=0
-fault() {
-    echo "FAULT: $*"
-    faults=$((faults + 1))
-}
+. "$(dirname "$0")/faults.sh"
 not_root=
 [ "$(id -u)" -eq 0 ] || not_root=--force-not-root
 in_root() { timeout 120 dpkg $not_root --root="$root" --log="$scratch/dpkg.log" "$@"; }

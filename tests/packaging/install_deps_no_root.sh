@@ -15,11 +15,7 @@ printf '#!/bin/sh\necho "$*" >>"%s/apt-get.called"\n' "$work" >"$work/bin/apt-ge
 chmod 755 "$work/bin/dpkg-query" "$work/bin/apt-get"
 chmod 777 "$work"
 as_user() { if [ "$(id -u)" -eq 0 ]; then setpriv --reuid=nobody --regid=nogroup --clear-groups "$@"; else "$@"; fi; }
-faults=0
-fault() {
-    echo "FAULT: $*"
-    faults=$((faults + 1))
-}
+. "$(dirname "$0")/faults.sh"
 for set in start package tests windows all; do
     status=0
     message=$(as_user env PATH="$work/bin" /bin/sh "$install_deps" "$set" 2>&1) || status=$?

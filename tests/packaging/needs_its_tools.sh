@@ -9,11 +9,7 @@ source=$1
 scratch=$2
 rm -rf "$scratch"
 mkdir -p "$scratch"
-faults=0
-fault() {
-    echo "FAULT: $*"
-    faults=$((faults + 1))
-}
+. "$(dirname "$0")/faults.sh"
 
 # configure HIDDEN: configures into a fresh folder with HIDDEN (or nothing, for "none") missing from PATH.
 configure() {

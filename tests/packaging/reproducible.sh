@@ -18,11 +18,7 @@ command -v makensis >/dev/null 2>&1 && command -v x86_64-w64-mingw32-g++-win32 >
 windows=${windows:-yes}
 rm -rf "$scratch"
 mkdir -p "$scratch"
-faults=0
-fault() {
-    echo "FAULT: $*"
-    faults=$((faults + 1))
-}
+. "$(dirname "$0")/faults.sh"
 
 # build DIR: copies the sources into DIR, builds both presets there and packs; the packages in DIR/out.
 build() {

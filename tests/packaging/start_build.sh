@@ -15,11 +15,7 @@ git -C "$source" rev-parse --git-dir >/dev/null 2>&1 || { echo "$source is no gi
 rm -rf "$scratch"
 mkdir -p "$scratch/src"
 (cd "$source" && git ls-files -z --cached --others --exclude-standard | xargs -0 cp --parents -P -t "$scratch/src")
-faults=0
-fault() {
-    echo "FAULT: $*"
-    faults=$((faults + 1))
-}
+. "$(dirname "$0")/faults.sh"
 log=$scratch/start.log
 if ! env -u DISPLAY "$scratch/src/tools/start" --no-open -DX11_Xdamage_INCLUDE_PATH=OFF -DX11_Xdamage_LIB=OFF \
     >"$log" 2>&1 </dev/null; then

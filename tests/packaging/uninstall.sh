@@ -10,11 +10,7 @@ rm -rf "$scratch"
 prefix="$scratch/home of a user/.local"
 mkdir -p "$prefix/share/applications"
 echo "[Desktop Entry]" >"$prefix/share/applications/someone-else.desktop"
-faults=0
-fault() {
-    echo "FAULT: $*"
-    faults=$((faults + 1))
-}
+. "$(dirname "$0")/faults.sh"
 saved=$scratch.saved
 rm -rf "$saved"
 mkdir -p "$saved"
