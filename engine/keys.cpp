@@ -203,6 +203,8 @@ void beginEntry() {
     calc.entering = 1;
 }
 
+bool isKeyCode(std::uint16_t code) { return code < KEY_INDEX.action.size() && KEY_INDEX.action[code] != Action::none; }
+
 void handleKey(std::uint16_t code) {
     if (code >= KEY_INDEX.action.size()) return;
     const Action action = KEY_INDEX.action[code];

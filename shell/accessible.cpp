@@ -2,8 +2,11 @@
 
 #include <cstring>
 
+#include "announcement.h"
+#include "calc_state.h"
 #include "engine.h"
 #include "keypad.h"
+#include "shell_effects.h"
 
 namespace zifferon {
 
@@ -69,7 +72,9 @@ const std::array<AccessibleKey, ACCESSIBLE_KEY_COUNT> ACCESSIBLE_KEYS = {{
 
 void pressAccessibleKey(int index) {
     if (index < 0 || index >= ACCESSIBLE_KEY_COUNT) return;
-    handleKey(ACCESSIBLE_KEYS[static_cast<std::size_t>(index)].code);
+    const std::uint8_t code = ACCESSIBLE_KEYS[static_cast<std::size_t>(index)].code;
+    noteKey(code);
+    handleKey(code);
 }
 
 int accessibleKeyAt(std::int16_t x, std::int16_t y) {
@@ -181,5 +186,155 @@ SpokenText spokenText(const DisplayText& shown) {
 }
 
 SpokenText spokenDisplay() { return spokenText(displayText(false)); }
+
+namespace {
+
+// The word an action adds to the display: Result speaks the display even unchanged, Copied replaces it.
+enum class Word : std::uint8_t { None, Result, Operator, Stored, AddedToMemory, Copied, Refused };
+
+struct Heard {
+    bool waiting = false;
+    Word word = Word::None;
+    std::uint8_t operatorCode = 0;
+    SpokenText lastSpoken;  // the display as the last announcement left it
+};
+Heard heard;
+
+// The operator codes as a listener hears them recorded or pending.
+const char* operatorWord(std::uint8_t code) {
+    switch (code) {
+    case '+': return "plus";
+    case '-': return "minus";
+    case '*':
+    case 'x': return "times";
+    case '/': return "divided by";
+    case '&': return "and";
+    case '|': return "or";
+    case '^': return "exclusive or";
+    case 'S': return "shift by";
+    default: return nullptr;
+    }
+}
+
+void beginAction(Word word) {
+    heard.waiting = true;
+    heard.word = word;
+}
+
+// "hex F F" as "F F", "minus octal 1 0" as "minus 1 0": the number alone, as a copy gives it.
+void addWithoutBase(Speech& speech, const SpokenText& spoken) {
+    const char* words = spoken.text.data();
+    constexpr char MINUS[] = "minus ";
+    if (std::strncmp(words, MINUS, sizeof MINUS - 1) == 0) {
+        speech.add(MINUS);
+        words += sizeof MINUS - 1;
+    }
+    for (const char* base : {"hex ", "octal ", "binary "}) {
+        const std::size_t length = std::strlen(base);
+        if (std::strncmp(words, base, length) == 0) {
+            words += length;
+            break;
+        }
+    }
+    speech.add(words);
+}
+
+bool sameSpeech(const SpokenText& a, const SpokenText& b) {
+    return a.length == b.length && std::memcmp(a.text.data(), b.text.data(), a.length) == 0;
+}
+
+}  // namespace
+
+void resetAnnouncements() {
+    heard = Heard{};
+    heard.lastSpoken = spokenDisplay();
+}
+
+void noteKey(std::uint16_t code) {
+    if (!isKeyCode(code)) return;
+    switch (code) {
+    case '=':
+    case '\r':
+    case '\n': beginAction(Word::Result); return;
+    case 't':
+    case 'T': beginAction(Word::Stored); return;
+    case 'm':
+    case 'M': beginAction(Word::AddedToMemory); return;
+    default: break;
+    }
+    if (const char* name = operatorWord(static_cast<std::uint8_t>(code)); name != nullptr) {
+        beginAction(Word::Operator);
+        heard.operatorCode = static_cast<std::uint8_t>(code);
+        return;
+    }
+    beginAction(Word::None);  // the copy key's word comes with the copy itself
+}
+
+void notePaste() { beginAction(Word::None); }
+
+void noteLiteralCopy() { beginAction(Word::Copied); }
+
+void noteCopied() { heard.word = Word::Copied; }
+
+void noteRefused() { beginAction(Word::Refused); }
+
+bool announcementWaiting() { return heard.waiting; }
+
+SpokenText takeAnnouncement() {
+    if (!heard.waiting) return SpokenText{};
+    heard.waiting = false;
+    const SpokenText now = spokenDisplay();
+    const bool changed = !sameSpeech(now, heard.lastSpoken);
+    heard.lastSpoken = now;
+    Speech speech;
+    switch (heard.word) {
+    case Word::Copied:
+        speech.add("copied ");
+        addWithoutBase(speech, now);
+        return speech.out;
+    case Word::None:
+    case Word::Result: speech.add(now.text.data()); return speech.out;
+    case Word::Operator:
+    case Word::Stored:
+    case Word::AddedToMemory:
+    case Word::Refused: break;
+    }
+    if (changed) {
+        speech.add(now.text.data());
+        speech.add(", ");
+    }
+    switch (heard.word) {
+    case Word::Operator: speech.add(operatorWord(heard.operatorCode)); break;
+    case Word::Stored: speech.add("stored"); break;
+    case Word::AddedToMemory: speech.add("added to memory"); break;
+    case Word::Refused: speech.add("refused"); break;
+    case Word::None:
+    case Word::Result:
+    case Word::Copied: break;
+    }
+    return speech.out;
+}
+
+SpokenText spokenDetails() {
+    Speech speech;
+    if (const char* pending = operatorWord(calc.pendingOp); pending != nullptr) {
+        speech.add("pending ");
+        speech.add(pending);
+    }
+    if (calc.memory != 0.0) {
+        // The memory in the display's own words: recalled, read, and the calculator put back as it was.
+        CalcState saved;
+        std::memcpy(&saved, &calc, sizeof calc);
+        holdEngineEffects();
+        handleKey('r');
+        const SpokenText memory = spokenDisplay();
+        releaseEngineEffects();
+        std::memcpy(&calc, &saved, sizeof calc);
+        if (speech.out.length > 0) speech.add("; ");
+        speech.add("memory ");
+        speech.add(memory.text.data());
+    }
+    return speech.out;
+}
 
 }  // namespace zifferon

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstring>
 
+#include "announcement.h"
 #include "calc_state.h"
 #include "literal.h"
 #include "paint.h"
@@ -40,6 +41,7 @@ void copyShownText() {
 }
 
 void copyLiteral() {
+    noteLiteralCopy();
     const auto sink = backendEffects().putOnClipboard;
     if (!sink) return;
     clipboardBlock.fill('\0');

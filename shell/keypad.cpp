@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "announcement.h"
 #include "engine.h"
 #include "shell.h"
 
@@ -23,7 +24,9 @@ void pressAt(std::int16_t x, std::int16_t y) {
     // A window made larger than the face (by a window manager that ignores its size, or a wide minimum
     // frame) shows plain panel beside it: a press there is no key.
     if (x < 0 || y < 0 || x >= FACE_WIDTH || y >= FACE_HEIGHT) return;
-    handleKey(keyAt(x, y));
+    const std::uint8_t code = keyAt(x, y);
+    noteKey(code);
+    handleKey(code);
 }
 
 }  // namespace zifferon

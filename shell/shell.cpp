@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "announcement.h"
 #include "calc_state.h"
 #include "clipboard_export.h"
 #include "engine.h"
@@ -26,8 +27,15 @@ namespace {
 [[gnu::used]] constexpr char VERSION_MARK[] = "Zifferon " ZIFFERON_VERSION_STRING;
 
 BackendEffects effects;
+void (*frontEndBeep)() = nullptr;
 bool holding = false;
 int heldBeeps = 0;
+
+// Every beep the shell sounds refuses the user's last action, whoever asks for it.
+void beepHeard() {
+    noteRefused();
+    if (frontEndBeep) frontEndBeep();
+}
 
 void beepRequested() {
     if (holding) {
@@ -42,7 +50,9 @@ void repaintRequested() {
 }
 
 void exportRequested() {
-    if (!holding) copyShownText();
+    if (holding) return;
+    noteCopied();
+    copyShownText();
 }
 
 }  // namespace
@@ -62,14 +72,21 @@ int releaseEngineEffects() {
 const char* startShell(const BackendEffects& backend) {
     buildGlyphOffsets();
     effects = backend;
+    frontEndBeep = backend.beep;
+    effects.beep = beepHeard;
     holding = false;
     installHost(HostEffects{.beep = beepRequested, .repaint = repaintRequested, .exportClipboard = exportRequested});
+    resetAnnouncements();
     return nullptr;
 }
 
-void typeKey(std::uint16_t code) { handleKey(code); }
+void typeKey(std::uint16_t code) {
+    noteKey(code);
+    handleKey(code);
+}
 
 void pasteText(const char* text, std::size_t length) {
+    notePaste();
     // "12\0 34" is refused whole on every platform, never read as the 12 in front of the NUL: a C string's
     // end inside a clipboard's text is not where the person's text ends.
     if (length > 0 && std::memchr(text, '\0', length) != nullptr) {
@@ -79,7 +96,10 @@ void pasteText(const char* text, std::size_t length) {
     applyPaste(pasteKeys(text, length, calc.radix));
 }
 
-void refusePaste() { applyPaste(PasteKeys{}); }
+void refusePaste() {
+    notePaste();
+    applyPaste(PasteKeys{});
+}
 
 void refuseCopy() {
     if (effects.beep) effects.beep();

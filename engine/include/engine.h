@@ -23,5 +23,7 @@ void buildGlyphOffsets();
 
 // Carries out one key code. Codes outside the key table are ignored without a beep.
 void handleKey(std::uint16_t code);
+// Whether code is in the key table, that is whether handleKey does anything with it.
+bool isKeyCode(std::uint16_t code);
 
 }  // namespace zifferon

@@ -1,8 +1,8 @@
 // The calculator as a screen reader meets it: the display as shown and as spoken, and the 40 keys of the face
 // in reading order, each with its name, what it does, a key press that types it and where it is drawn. Each
 // front end builds its platform's accessibility tree (AT-SPI, MSAA, ARIA) from this; nothing here knows a
-// platform, and nothing allocates. It announces nothing by itself: a front end reads spokenDisplay() after each
-// paint and announces it when it differs from what it last announced, so a burst of keys is announced once.
+// platform, and nothing allocates. It announces nothing by itself: a front end asks takeAnnouncement() after
+// the input it has handled and speaks what it gives, so every key is answered and a burst of keys once.
 #pragma once
 
 #include <array>
@@ -48,5 +48,21 @@ struct SpokenText {
 SpokenText spokenText(const DisplayText& shown);
 // spokenText(displayText(false)): the display as it is now.
 SpokenText spokenDisplay();
+
+// What a screen reader says for the user's keys, presses, pastes and copies since it last asked, however many
+// (a burst is answered once, as it ended): the display in words when they changed it, and after = or Return
+// also when they did not ("5" for 0 + 5 =); then, where the last action says more than the display, its word:
+// the operator it recorded ("plus", "and", "times", "divided by", "shift by"), "stored", "added to memory", or
+// "refused" for a key, paste or copy refused ("octal 5, refused" for 5 9 in octal). A copy says "copied F F":
+// the copied number as the display speaks it, without its base. A key that changes nothing and has no word
+// says the display again. Empty when nothing was pressed since the last call (or since startShell).
+SpokenText takeAnnouncement();
+// Whether takeAnnouncement has something to say; a front end may ask it after every event.
+bool announcementWaiting();
+
+// What a description of the display adds to its name: the operator waiting for its right operand and the
+// memory, when they are set, the memory in the display's base: "pending and; memory 15", "pending plus",
+// "memory hex F"; empty when neither is. It changes nothing of the calculator.
+SpokenText spokenDetails();
 
 }  // namespace zifferon

@@ -184,3 +184,135 @@ TEST(SpokenTextTest, CutExponentAndLongestTexts) {
 
 }  // namespace
 }  // namespace zifferon::testing
+
+namespace zifferon::testing {
+namespace {
+
+struct Announced {
+    const char* name;
+    const char* before;  // typed and announced first
+    const char* keys;    // typed as one burst, then announced
+    const char* said;
+};
+
+const Announced ANNOUNCED[] = {
+    {"Digit", "", "7", "7"},
+    {"BurstOnceAsItEnded", "", "123", "123"},
+    {"EqualsLeavingTheDisplay", "0+5", "=", "5"},
+    {"EqualsInHex", "Hff&0f", "=", "hex F"},
+    {"ReturnLeavingTheDisplay", "5*1", "\r", "5"},
+    {"EqualsChangingTheDisplay", "2+3", "=", "5"},
+    {"Operator", "2", "+", "plus"},
+    {"OperatorsByName", "H1", "&", "and"},
+    {"TimesByX", "4", "x", "times"},
+    {"DividedBy", "4", "/", "divided by"},
+    {"ExclusiveOr", "4", "^", "exclusive or"},
+    {"ShiftBy", "4", "S", "shift by"},
+    {"OperatorShowingTheResult", "2+3", "*", "5, times"},
+    {"BurstEndingInOperator", "", "12+", "12, plus"},
+    {"Stored", "15", "t", "stored"},
+    {"AddedToMemory", "15", "m", "added to memory"},
+    {"RefusedDigit", "O", "9", "refused"},
+    {"BurstEndingInRefusal", "O", "59", "octal 5, refused"},
+    {"RefusedDelete", "", "5\b\b", "0, refused"},
+    {"CopiedWithoutTheBase", "Hff", "p", "copied F F"},
+    {"CopiedNegative", "255_O", "p", "copied minus 3 7 7"},
+    {"CopiedLamps", "5B", "p", "copied 0 1 0 1"},
+    {"CopiedDecimal", "1234", "p", "copied 1,234"},
+    {"UnchangedSaysTheDisplay", "D5", "D", "5"},
+    {"ClearEntryOfNothing", "5+", "u", "5"},
+    {"IgnoredCodeIsNoKey", "5", "G", ""},
+    {"NothingPressed", "5", "", ""},
+};
+
+void PrintTo(const Announced& row, std::ostream* out) { *out << row.name; }
+
+class TypingTest : public ShellTest {
+protected:
+    static void type(const char* keys) {
+        for (; *keys; ++keys) typeKey(static_cast<unsigned char>(*keys));
+    }
+};
+
+class AnnouncementTest : public TypingTest, public ::testing::WithParamInterface<Announced> {};
+
+TEST_P(AnnouncementTest, SaysWhatTheKeysDid) {
+    type(GetParam().before);
+    takeAnnouncement();
+    type(GetParam().keys);
+    EXPECT_EQ(announcementWaiting(), GetParam().said[0] != '\0');
+    const SpokenText said = takeAnnouncement();
+    EXPECT_STREQ(said.text.data(), GetParam().said);
+    EXPECT_EQ(said.length, std::strlen(GetParam().said));
+    EXPECT_FALSE(announcementWaiting());
+    EXPECT_STREQ(takeAnnouncement().text.data(), "");  // said once
+}
+
+INSTANTIATE_TEST_SUITE_P(Accessible, AnnouncementTest, ::testing::ValuesIn(ANNOUNCED),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+using AnnouncementEntryTest = TypingTest;
+
+// Presses, keys by name, pastes and copies reach the announcement as typed keys do; a beep of the front end's
+// own making (the clipboard held by another program) refuses what was asked last.
+TEST_F(AnnouncementEntryTest, EveryWayInIsAnswered) {
+    pressAt(60, 100);  // 5
+    EXPECT_STREQ(takeAnnouncement().text.data(), "5");
+    pressAccessibleKey(keyNamed("plus"));
+    EXPECT_STREQ(takeAnnouncement().text.data(), "plus");
+    pressAt(50, 10);  // the display: a copy
+    EXPECT_STREQ(takeAnnouncement().text.data(), "copied 5");
+    pasteText("0x10", 4);
+    EXPECT_STREQ(takeAnnouncement().text.data(), "16");
+    pasteText("1,5", 3);
+    EXPECT_STREQ(takeAnnouncement().text.data(), "refused");
+    refusePaste();
+    EXPECT_STREQ(takeAnnouncement().text.data(), "refused");
+    typeKey('H');  // 5 + 16 worked out
+    copyLiteral();
+    EXPECT_STREQ(takeAnnouncement().text.data(), "copied 1 5");
+    refuseCopy();
+    EXPECT_STREQ(takeAnnouncement().text.data(), "refused");
+    EXPECT_EQ(shellLog.beeps, 3);
+}
+
+struct Details {
+    const char* name;
+    const char* keys;
+    const char* said;
+};
+
+const Details DETAILS[] = {
+    {"Neither", "5", ""},
+    {"Pending", "H5&", "pending and"},
+    {"PendingShift", "5S", "pending shift by"},
+    {"EqualsLeavesNothingPending", "5+3=", ""},
+    {"Memory", "15t", "memory 15"},
+    {"MemoryInTheDisplaysBase", "15tH3+", "pending plus; memory hex F"},
+    {"MemoryAsLamps", "5tB", "memory binary 0 1 0 1"},
+    {"ClearAllKeepsTheMemory", "7t9-\x1b", "memory 7"},
+};
+
+void PrintTo(const Details& row, std::ostream* out) { *out << row.name; }
+
+class DetailsTest : public TypingTest, public ::testing::WithParamInterface<Details> {};
+
+// Reading the details changes nothing a user or a front end could notice: no byte of the state, no request.
+TEST_P(DetailsTest, SaysPendingAndMemory) {
+    type(GetParam().keys);
+    const ShellLog effectsBefore = shellLog;
+    CalcState before;
+    std::memcpy(&before, &calc, sizeof calc);
+    const SpokenText said = spokenDetails();
+    EXPECT_STREQ(said.text.data(), GetParam().said);
+    EXPECT_EQ(said.length, std::strlen(GetParam().said));
+    EXPECT_EQ(std::memcmp(&before, &calc, sizeof calc), 0);
+    EXPECT_EQ(shellLog.beeps, effectsBefore.beeps);
+    EXPECT_EQ(shellLog.repaints, effectsBefore.repaints);
+}
+
+INSTANTIATE_TEST_SUITE_P(Accessible, DetailsTest, ::testing::ValuesIn(DETAILS),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace zifferon::testing

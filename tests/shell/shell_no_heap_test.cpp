@@ -59,7 +59,8 @@ TEST(ShellPath, PastesAndLiteralCopiesAllocateNothing) {
     EXPECT_EQ(calc.current, 5.0);
 }
 
-// A screen reader's presses by index, its hit tests and the spoken display after each paint, in every mode.
+// A screen reader's presses by index, its hit tests, the spoken display, the announcement and the details
+// after each paint, in every mode.
 TEST(ShellPath, AccessiblePressesAndSpokenTextAllocateNothing) {
     using namespace zifferon;
     resetCalc();
@@ -73,7 +74,7 @@ TEST(ShellPath, AccessiblePressesAndSpokenTextAllocateNothing) {
         pressAccessibleKey(accessibleKeyAt(ACCESSIBLE_KEYS[static_cast<std::size_t>(index)].face.x,
                                            ACCESSIBLE_KEYS[static_cast<std::size_t>(index)].face.y));
         if (repaintAsked) paintWindow(canvas);
-        spokenBytes += spokenDisplay().length;
+        spokenBytes += spokenDisplay().length + takeAnnouncement().length + spokenDetails().length;
     }
     EXPECT_EQ(allocationCount(), before);
     EXPECT_GT(spokenBytes, 0u);
