@@ -5,6 +5,7 @@
 // (e2e_cases_test.cpp); these are the window's own matters.
 #include <gtest/gtest.h>
 
+#include <X11/Xutil.h>
 #include <signal.h>
 
 #include <cstdio>
@@ -234,6 +235,38 @@ TEST_F(ZifferonTest, SixteenBitScreenShowsTheFaceInItsColours) {
     EXPECT_EQ(shot.precision, 0xF8FCF8u) << "the screen is not 16 bits a pixel";
     type("H80000003B");
     expectPicture(reference::withLamps(0x80000003));
+}
+
+// At 10 bits a channel the face's white is the visual's full white, 1023 in each channel, and every other
+// colour its 8 bits repeated (0xBD is 0x2F7): no colour is darker than on an 8-bit screen.
+TEST_F(ZifferonTest, ThirtyBitScreenShowsFullWhite) {
+    makeSession(30);
+    startCalculator();
+    Display* d = x->raw();
+    XImage* image = XGetImage(d, windowId, 0, 0, 125, 147, AllPlanes, ZPixmap);
+    ASSERT_NE(image, nullptr);
+    ASSERT_EQ(image->depth, 30) << "the screen is not 30 bits deep";
+    const auto tenBits = [](std::uint32_t component) { return component << 2 | component >> 6; };
+    const reference::Picture face = reference::face();
+    int whites = 0, wrong = 0;
+    std::string first;
+    for (int y = 0; y < face.height; ++y) {
+        for (int x0 = 0; x0 < face.width; ++x0) {
+            const std::uint32_t rgb = face.at(x0, y);
+            const unsigned long expected =
+                tenBits(rgb >> 16 & 0xFF) << 20 | tenBits(rgb >> 8 & 0xFF) << 10 | tenBits(rgb & 0xFF);
+            const unsigned long pixel = XGetPixel(image, x0, y) & 0x3FFFFFFFul;
+            if (rgb == 0xFFFFFF) ++whites;
+            if (pixel != expected && wrong++ == 0) {
+                char where[96];
+                std::snprintf(where, sizeof where, "at (%d, %d): 0x%08lX, expected 0x%08lX", x0, y, pixel, expected);
+                first = where;
+            }
+        }
+    }
+    XDestroyImage(image);
+    EXPECT_GT(whites, 0) << "the face has no white to check";
+    EXPECT_EQ(wrong, 0) << first;
 }
 
 TEST_F(ZifferonTest, BurstOfKeysIsHandledBeforeOnePaint) {
