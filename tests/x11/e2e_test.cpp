@@ -304,6 +304,25 @@ TEST_F(ZifferonTest, ExposedPartIsSentAgainAlone) {
     EXPECT_EQ(x->paintAreas(), std::vector<XClient::Area>(2, part));
 }
 
+// Twelve parts exposed before one paint, more than the window keeps apart: each of them is sent again,
+// those past the last place joined into one rectangle around them all, and no strip is left cleared. The
+// strips come left to right, then one far right and one far left of the last kept, whose rectangle must
+// then grow both ways.
+TEST_F(ZifferonTest, MoreExposedPartsThanItKeepsAreAllSentAgain) {
+    startCalculator();
+    type("8B");
+    expectPicture(reference::withLamps(8));
+    ASSERT_EQ(kill(program.pid, SIGSTOP), 0);
+    const int lefts[] = {12, 22, 32, 42, 52, 62, 72, 82, 112, 2, 92, 102};
+    for (std::size_t strip = 0; strip < std::size(lefts); ++strip) {
+        const int top = static_cast<int>(strip) * 3;
+        XClearArea(x->raw(), windowId, lefts[strip], top, 4, static_cast<unsigned>(147 - 2 * top), True);
+    }
+    XSync(x->raw(), False);
+    ASSERT_EQ(kill(program.pid, SIGCONT), 0);
+    expectPicture(reference::withLamps(8));
+}
+
 // The lamps' digits are written by a paint, and a batch of keys is handled before its one paint: a copy at
 // the end of the batch still carries what the display then shows, not the decimal text before BIN.
 TEST_F(ZifferonTest, CopyInTheSameBatchAsTheSwitchToTheLampsTakesTheirDigits) {
