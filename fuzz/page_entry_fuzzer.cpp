@@ -1,6 +1,7 @@
 // The page's entry points as its script calls them, with what a browser hands the script: any
 // KeyboardEvent.key text with any modifiers, any pasted text and any pointer position. page.cpp is compiled
-// natively here, its imports (bell, paint mark, copy) counted by the target. The input is a series of steps:
+// natively here, its imports (bell, paint mark, copy) counted by the target. The input is a key's name as a
+// whole, and then a series of steps:
 // a byte choosing the step (its low 2 bits) and the modifiers (the bits above), a byte of length, then that
 // many bytes. The rules: a key's character is exactly the one well-formed UTF-8 character the browser named
 // (a named key or any other text has none); a key is typed, pasted, copied or nothing, as its action says;
@@ -45,6 +46,14 @@ std::string utf8(char32_t c) {
     return out;
 }
 
+PressedKey checkKeyName(std::string_view name, unsigned modifiers) {
+    const PressedKey press = keyPressOf(name, modifiers);
+    if (press.key == Key::Character && press.character != 0) {
+        require(utf8(press.character) == name, "a key's character is the one character named");
+    }
+    return press;
+}
+
 }  // namespace
 
 extern "C" {
@@ -69,6 +78,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     resetCalc();  // each input from a calculator as the page starts it
     char* buffer = textBuffer();
     const std::size_t room = textBufferSize();
+    // The whole input is first a key's name on its own, so that short names are tried directly.
+    checkKeyName(std::string_view(reinterpret_cast<const char*>(data), size), 0);
     for (std::size_t at = 0; at + 2 <= size;) {
         const std::uint8_t step = data[at], length = data[at + 1];
         at += 2;
@@ -81,10 +92,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const bool control = step & 4, alt = step & 8, shift = step & 16, meta = step & 32, altGraph = step & 64;
         switch (step & 3) {
         case 0: {
-            const PressedKey press = keyPressOf(text, modifiersOf(control, alt, shift, meta, altGraph));
-            if (press.key == Key::Character && press.character != 0) {
-                require(utf8(press.character) == text, "a key's character is the one character named");
-            }
+            const PressedKey press = checkKeyName(text, modifiersOf(control, alt, shift, meta, altGraph));
             const int done = keyDown(copied, control, alt, shift, meta, altGraph);
             const KeyAction action = translateKey(press);
             require(done == static_cast<int>(action.kind), "keyDown does what the key's action says");

@@ -1,6 +1,6 @@
 // A pasted text, as any program that owns the clipboard may give it, into a calculator in any base and state.
-// The input: a byte choosing the base (its low 2 bits: decimal, hexadecimal, octal, binary), a byte whose low
-// 4 bits count the keys typed before the paste, those keys, then the text. The rules: a paste is all or
+// The input: a byte choosing the base (its low 2 bits: decimal, hexadecimal, octal, binary), a byte counting
+// the keys typed before the paste (a full entry of 38 digits among them), those keys, then the text. The rules: a paste is all or
 // nothing; a refused one beeps once and leaves the state exactly as it was; an accepted one asks for one
 // paint, and is what typing its keys (CE first over an entry) gives, every key accepted by the calculator.
 #include <cstddef>
@@ -44,7 +44,7 @@ void checkKeys(const PasteKeys& keys, int radix) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size < 2) return 0;
     const char base = BASE_KEYS[data[0] & 3];
-    const std::size_t before = std::min<std::size_t>(data[1] & 15, size - 2);
+    const std::size_t before = std::min<std::size_t>(data[1], size - 2);
     const char* keys = reinterpret_cast<const char*>(data + 2);
     const char* text = keys + before;
     const std::size_t length = size - 2 - before;

@@ -32,7 +32,8 @@ namespace {
 struct Property {
     Atom type = None;
     int format = 8;
-    std::string bytes;  // as the server keeps them: format / 8 bytes an item
+    std::string bytes;    // as the server keeps them: format / 8 bytes an item
+    int writtenFor = -1;  // the paste whose request the owner answered with it, -1 for none
 };
 
 constexpr Window OURS = 0x400001, OTHER = 0x500001;
@@ -42,8 +43,11 @@ std::map<Atom, Property> properties;  // on our window
 struct Request {
     Atom selection, target, property;
     Time time;
+    int paste;  // counted from 0 in this input
 };
 std::vector<Request> requests;
+int paste = -1;                              // the latest paste started
+const XSelectionEvent* answering = nullptr;  // the SelectionNotify being handled
 
 // What the reader last read, for the rule on where a pasted text comes from.
 Atom lastRead = None;
@@ -87,6 +91,9 @@ void pasteText(const char* text, std::size_t length) {
             "a text comes from the property the waiting paste's latest request named");
     require(lastContent.format == 8 && (lastContent.type == XA_STRING || lastContent.type == utf8Atom()),
             "only an 8-bit STRING or UTF8_STRING is a text");
+    // The previous paste's request named another property, so an answer to it, however dated, cannot
+    // complete this one.
+    require(lastContent.writtenFor != paste - 1 || paste == 0, "a text is never the previous paste's answer");
     const std::string expected = expectedText(lastContent);
     require(length == expected.size(), "the text's length");
     if (expected.size() < PASTE_READ_LIMIT) require(std::memcmp(text, expected.data(), length) == 0, "the text");
@@ -110,7 +117,15 @@ int XFree(void* data) {
 int XConvertSelection(Display*, Atom selection, Atom target, Atom property, Window requestor, Time time) {
     require(requestor == OURS, "the reader asks for its own window");
     require(property != None, "every request names a property");
-    requests.push_back({selection, target, property, time});
+    if (!requests.empty() && requests.back().paste == paste) {
+        // Asked again, as STRING: only after a refusal that can be nothing but this paste's.
+        const Request& asked = requests.back();
+        require(target == XA_STRING && answering && answering->property == None && answering->target == asked.target &&
+                    answering->selection == asked.selection &&
+                    (answering->time == CurrentTime || answering->time == asked.time),
+                "asked again only after the waiting request's own refusal");
+    }
+    requests.push_back({selection, target, property, time, paste});
     return 1;
 }
 int XDeleteProperty(Display*, Window window, Atom property) {
@@ -211,6 +226,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     zifferon::checkPasteDeadline(std::chrono::steady_clock::now() + std::chrono::hours(1));
     properties.clear();
     requests.clear();
+    paste = -1;
     ended = 0;
     int startedPastes = 0;
     Time clock = 1000;
@@ -223,8 +239,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         case 0: {  // a press that asks for a paste: [primary] [dated CurrentTime]
             const bool primary = in.flag();
             const Time time = in.flag() ? CurrentTime : ++clock;
+            if (!waited) {
+                ++startedPastes;
+                ++paste;
+            }
             zifferon::requestPaste(primary ? zifferon::PasteSource::Primary : zifferon::PasteSource::Clipboard, time);
-            if (!waited) ++startedPastes;
             require(pasteWaits(), "a paste waits after a press");
             break;
         }
@@ -233,6 +252,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             const Atom property = someAtom(in, request, &Request::property, atomNamed("ZIFFERON_PASTE_3"));
             if (property == None) break;
             Property& p = properties[property];
+            p.writtenFor = request && property == request->property ? request->paste : -1;
             p.type = someAtom(in, request, &Request::target, XA_STRING);
             const int formats[] = {8, 16, 32};
             p.format = formats[in.next() % 3];
@@ -253,7 +273,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             const bool ownTime = in.flag();
             const std::uint8_t time = in.next();
             answer.time = ownTime && request ? request->time : time % 2 ? CurrentTime : clock - time % 4;
+            answering = &answer;
             zifferon::handleSelectionReaderEvent(event);
+            answering = nullptr;
             break;
         }
         case 3:  // the paste's second is up
