@@ -52,6 +52,21 @@ protected:
         ASSERT_EQ(session->readLine(owner, DEADLINE), "answered " + std::to_string(request));
     }
 
+    // With the held owner and the calculator started: a first paste runs out of time (one bell), and a second
+    // one is asked for.
+    void expireAPasteAndAskAgain() {
+        startHeldOwner();
+        startCalculator();
+        pasteAsked();
+        ASSERT_TRUE(waitUntil([&] { return x->bells() == 1; }, DEADLINE)) << "the first paste did not run out";
+        pasteAsked();
+    }
+
+    void pasteAsked() {
+        key("ctrl+v");
+        ASSERT_EQ(session->readLine(owner, DEADLINE), "asked UTF8_STRING");
+    }
+
     // Waits until the window shows expected; on the deadline reports the last difference.
     void expectPicture(const reference::Picture& expected, const std::string& what) {
         std::string difference = "no capture";
@@ -91,8 +106,7 @@ TEST_F(AnswerTest, ARefusedKeyRingsOneBellWithoutXkb) {
 TEST_F(AnswerTest, AnAnswerThatCameWhileTheProgramWasStoppedPastes) {
     startHeldOwner();
     startCalculator();
-    key("ctrl+v");
-    ASSERT_EQ(session->readLine(owner, DEADLINE), "asked UTF8_STRING");
+    pasteAsked();
     ASSERT_EQ(kill(program.pid, SIGSTOP), 0);
     tellOwner("answer", 0, "42");
     const timespec stopped{1, 200'000'000};
@@ -106,13 +120,7 @@ TEST_F(AnswerTest, AnAnswerThatCameWhileTheProgramWasStoppedPastes) {
 // second waits. That text must not be the second paste's: the 5 typed after the late answer shows alone,
 // and the second paste's own answer replaces it.
 TEST_F(AnswerTest, ALateAnswerDoesNotCompleteTheNextPaste) {
-    startHeldOwner();
-    startCalculator();
-    key("ctrl+v");
-    ASSERT_EQ(session->readLine(owner, DEADLINE), "asked UTF8_STRING");
-    ASSERT_TRUE(waitUntil([&] { return x->bells() == 1; }, DEADLINE)) << "the first paste did not run out";
-    key("ctrl+v");
-    ASSERT_EQ(session->readLine(owner, DEADLINE), "asked UTF8_STRING");
+    expireAPasteAndAskAgain();
     tellOwner("late", 0, "13");
     type("5");
     expectLine("5");
@@ -125,8 +133,7 @@ TEST_F(AnswerTest, ALateAnswerDoesNotCompleteTheNextPaste) {
 TEST_F(AnswerTest, APromptAnswerDatedCurrentTimePastes) {
     startHeldOwner();
     startCalculator();
-    key("ctrl+v");
-    ASSERT_EQ(session->readLine(owner, DEADLINE), "asked UTF8_STRING");
+    pasteAsked();
     tellOwner("late", 0, "42");
     expectLine("42");
     EXPECT_EQ(x->bells(), 0);
@@ -138,14 +145,12 @@ TEST_F(AnswerTest, APromptAnswerDatedCurrentTimePastes) {
 TEST_F(AnswerTest, ARepeatedAnswerChangesNothing) {
     startHeldOwner();
     startCalculator();
-    key("ctrl+v");
-    ASSERT_EQ(session->readLine(owner, DEADLINE), "asked UTF8_STRING");
+    pasteAsked();
     tellOwner("answer", 0, "111");
     expectLine("111");
     type("5");
     expectLine("1,115");
-    key("ctrl+v");
-    ASSERT_EQ(session->readLine(owner, DEADLINE), "asked UTF8_STRING");
+    pasteAsked();
     tellOwner("late", 0, "111");
     tellOwner("answer", 1, "222");
     expectLine("222");
@@ -156,13 +161,7 @@ TEST_F(AnswerTest, ARepeatedAnswerChangesNothing) {
 // second waits. That refusal is not the second paste's: it is not asked again as STRING, and its answer as
 // UTF8_STRING, the only one this owner gives, is pasted.
 TEST_F(AnswerTest, ALateRefusalDoesNotRefuseTheNextPaste) {
-    startHeldOwner();
-    startCalculator();
-    key("ctrl+v");
-    ASSERT_EQ(session->readLine(owner, DEADLINE), "asked UTF8_STRING");
-    ASSERT_TRUE(waitUntil([&] { return x->bells() == 1; }, DEADLINE)) << "the first paste did not run out";
-    key("ctrl+v");
-    ASSERT_EQ(session->readLine(owner, DEADLINE), "asked UTF8_STRING");
+    expireAPasteAndAskAgain();
     tellOwner("refuse", 0);
     tellOwner("answer", 1, "222");
     expectLine("222");
