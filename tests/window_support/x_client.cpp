@@ -5,6 +5,7 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/Xdamage.h>
 
+#include <algorithm>
 #include <bit>
 #include <cstdlib>
 
@@ -155,7 +156,8 @@ Shot XClient::capture(Window window) {
         const unsigned long value = (pixel & mask) >> std::countr_zero(mask);
         return static_cast<std::uint32_t>(bits <= 8 ? value << (8 - bits) : value >> (bits - 8)) & 0xFFu;
     };
-    const auto kept = [](unsigned long mask) { return (0xFFu << (8 - std::popcount(mask))) & 0xFFu; };
+    // The bits of each byte the screen keeps: all of them from 8 bits a channel up.
+    const auto kept = [](unsigned long mask) { return (0xFFu << std::max(8 - std::popcount(mask), 0)) & 0xFFu; };
     shot.precision = kept(image->red_mask) << 16 | kept(image->green_mask) << 8 | kept(image->blue_mask);
     for (int y = 0; y < picture.height; ++y) {
         for (int x = 0; x < picture.width; ++x) {
