@@ -258,7 +258,10 @@ ScreenArea readPlacementArea() {
         xcb_randr_query_version_reply_t* version = xcb_randr_query_version_reply(connection, asked.version, nullptr);
         xcb_generic_error_t* error = nullptr;
         xcb_randr_get_monitors_reply_t* listed = xcb_randr_get_monitors_reply(connection, asked.monitors, &error);
-        if (version && version->major_version * 100 + version->minor_version >= 105 && listed) {
+        // Compared part by part: the server's two 32-bit numbers in one sum could wrap.
+        const bool monitorsKnown =
+            version && (version->major_version > 1 || (version->major_version == 1 && version->minor_version >= 5));
+        if (monitorsKnown && listed) {
             for (auto monitor = xcb_randr_get_monitors_monitors_iterator(listed);
                  monitor.rem > 0 && monitorCount < MOST_MONITORS; xcb_randr_monitor_info_next(&monitor)) {
                 monitors[monitorCount] = {monitor.data->x, monitor.data->y, monitor.data->width, monitor.data->height};
