@@ -1,6 +1,7 @@
 #include "keypad.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "announcement.h"
 #include "engine.h"
@@ -16,8 +17,11 @@ std::uint8_t keyAt(std::int16_t x, std::int16_t y) {
 }
 
 std::int16_t faceCoordinate(int windowPixel, int scale) {
-    const int face = windowPixel >= 0 ? windowPixel / scale : -((-windowPixel + scale - 1) / scale);
-    return static_cast<std::int16_t>(face);
+    // Any int may come (a browser's pointer event): rounded down in 64 bits, so -2147483648 has a face pixel
+    // too, and kept within 16 bits, so 65546 stays far right of the face rather than wrapping onto x 10.
+    const std::int64_t pixel = windowPixel, by = std::max(scale, 1);
+    const std::int64_t face = pixel >= 0 ? pixel / by : -((-pixel + by - 1) / by);
+    return static_cast<std::int16_t>(std::clamp<std::int64_t>(face, INT16_MIN, INT16_MAX));
 }
 
 void pressAt(std::int16_t x, std::int16_t y) {

@@ -30,7 +30,7 @@ struct PixelRect {
     std::int32_t x, y, width, height;
     const std::uint8_t* pixels;
 };
-static_assert(sizeof(PixelRect) == 5 * 4, "the script reads five 32-bit words");
+static_assert(sizeof(void*) != 4 || sizeof(PixelRect) == 5 * 4, "the script reads five 32-bit words");
 
 int scale = 1;
 Canvas canvas;

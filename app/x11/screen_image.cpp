@@ -31,10 +31,16 @@ bool nativeWords = false, canvasLayout = false;
 
 Channel channelOf(unsigned long mask) { return {std::countr_zero(mask), std::popcount(mask)}; }
 
+// An 8-bit component in a channel of width bits: its top bits in a narrower one, and in a wider one its bits
+// repeated from the top down, so that 0xFF fills every bit: in 10 bits 0xFF is 0x3FF (1023, full intensity),
+// 0x80 is 0x202, not 0x200.
 std::uint32_t place(unsigned int component, Channel channel) {
-    const std::uint32_t value = channel.width >= 8 ? static_cast<std::uint32_t>(component) << (channel.width - 8)
-                                                   : component >> (8 - channel.width);
-    return value << channel.shift;
+    if (channel.width <= 0) return 0;
+    if (channel.width <= 8) return (component >> (8 - channel.width)) << channel.shift;
+    std::uint64_t repeated = 0;
+    int bits = 0;
+    for (; bits < channel.width; bits += 8) repeated = repeated << 8 | component;
+    return static_cast<std::uint32_t>(repeated >> (bits - channel.width)) << channel.shift;
 }
 
 std::uint32_t pixelOf(std::uint32_t rgb) {

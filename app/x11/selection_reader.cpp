@@ -23,17 +23,21 @@ Display* display = nullptr;
 Window requestor = None;
 std::array<Atom, ATOM_COUNT> atoms{};
 
-// Each request has a property of its own, taken again only once an answer has named it: an owner that
-// answers an expired request late, and dates the answer CurrentTime, can then never complete a later paste.
-// Should all 16 still wait for answers (owners that never answer), the one waiting longest is taken again.
+// Each request has a property of its own, and the next request always another one: an owner that answers an
+// expired request late, or repeats an answer, and dates it CurrentTime, then names a property that is not the
+// waiting paste's. A name is taken again only once an answer has named it, the one unused longest first;
+// should all 16 still wait for answers (owners that never answer), the one waiting longest is taken again.
+// Each keeps what its request asked, so that a refusal, which names no property, can be told apart too.
 struct AnswerProperty {
     Atom name = None;
     bool awaited = false;     // a request named it, and no answer has yet
     unsigned long asked = 0;  // when, counted in requests
+    Atom selection = None, target = None;
+    Time time = CurrentTime;
 };
 std::array<AnswerProperty, 16> properties{};
 unsigned long requestCount = 0;
-AnswerProperty* property = nullptr;  // the waiting paste's
+AnswerProperty* property = nullptr;  // the waiting paste's, or the last paste's
 
 bool waiting = false;
 Atom selection = None;
@@ -42,13 +46,12 @@ Time requestTime = CurrentTime;
 std::chrono::steady_clock::time_point deadline;
 
 AnswerProperty& freshProperty() {
-    AnswerProperty* chosen = &properties[0];
+    AnswerProperty* chosen = nullptr;
     for (AnswerProperty& candidate : properties) {
-        if (!candidate.awaited) {
-            chosen = &candidate;
-            break;
-        }
-        if (candidate.asked < chosen->asked) chosen = &candidate;
+        if (&candidate == property) continue;  // the last request's, whose answer may come again
+        const bool better = !chosen || (chosen->awaited && !candidate.awaited) ||
+                            (chosen->awaited == candidate.awaited && candidate.asked < chosen->asked);
+        if (better) chosen = &candidate;
     }
     if (chosen->name == None) {
         char name[32];
@@ -95,6 +98,9 @@ void refuse() {
 
 void ask(Atom as) {
     target = as;
+    property->selection = selection;
+    property->target = target;
+    property->time = requestTime;
     XConvertSelection(display, selection, target, property->name, requestor, requestTime);
     XFlush(display);
 }
@@ -161,22 +167,41 @@ void requestPaste(PasteSource source, Time time) {
     ask(atoms[UTF8_STRING]);
 }
 
+namespace {
+
+// The unanswered request a refusal of selection as target, dated time, can answer: the waiting paste's only
+// when no other can, since a refusal names no property. So a refusal dated CurrentTime that comes while an
+// expired request of the same kind is unanswered is taken as that one's, and the waiting paste is left to
+// its own answer (or to its second). nullptr when it can belong to none, or to the waiting paste and another.
+AnswerProperty* refusedRequest(Atom refused, Atom as, Time time) {
+    AnswerProperty* oldest = nullptr;
+    bool current = false;
+    for (AnswerProperty& candidate : properties) {
+        if (!candidate.awaited || candidate.selection != refused || candidate.target != as) continue;
+        if (time != CurrentTime && time != candidate.time) continue;
+        if (waiting && &candidate == property) {
+            current = true;
+        } else if (!oldest || candidate.asked < oldest->asked) {
+            oldest = &candidate;
+        }
+    }
+    if (current) return oldest ? nullptr : property;
+    return oldest;
+}
+
+}  // namespace
+
 bool handleSelectionReaderEvent(const XEvent& event) {
     if (event.type != SelectionNotify) return false;
     const XSelectionEvent& answer = event.xselection;
     if (answer.requestor != requestor) return false;
-    AnswerProperty* named = answer.property != None ? propertyNamed(answer.property) : nullptr;
-    const bool awaitedNow = waiting && answer.selection == selection && answer.target == target &&
-                            (answer.time == requestTime || answer.time == CurrentTime) &&
-                            (answer.property == None || named == property);
-    if (!awaitedNow) {
-        // An answer to a request that already ran out of time, or to someone else's, is not the paste's.
-        if (named && !(waiting && named == property)) settleLateAnswer(*named);
-        return named != nullptr;
-    }
     if (answer.property == None) {
-        // Refused as UTF8_STRING: an older owner may still give STRING, into the same property.
-        if (target == atoms[UTF8_STRING]) {
+        AnswerProperty* refused = refusedRequest(answer.selection, answer.target, answer.time);
+        if (!refused) return true;
+        if (refused != property || !waiting) {
+            refused->awaited = false;  // an expired request's refusal: nothing will come into its property
+        } else if (target == atoms[UTF8_STRING]) {
+            // Refused as UTF8_STRING: an older owner may still give STRING, into the same property.
             ask(XA_STRING);
         } else {
             property->awaited = false;
@@ -184,7 +209,16 @@ bool handleSelectionReaderEvent(const XEvent& event) {
         }
         return true;
     }
-    readAnswer();
+    AnswerProperty* named = propertyNamed(answer.property);
+    if (!named) return false;
+    const bool awaitedNow = waiting && named == property && answer.selection == selection && answer.target == target &&
+                            (answer.time == requestTime || answer.time == CurrentTime);
+    if (awaitedNow) {
+        readAnswer();
+    } else if (!(waiting && named == property)) {
+        // An answer to a request that already ran out of time, or one repeated after it was read.
+        settleLateAnswer(*named);
+    }
     return true;
 }
 
@@ -194,8 +228,10 @@ int pasteWaitMilliseconds() {
     return left.count() > 0 ? static_cast<int>(left.count()) : 0;
 }
 
-void checkPasteDeadline() {
-    if (waiting && std::chrono::steady_clock::now() >= deadline) refuse();
+void checkPasteDeadline() { checkPasteDeadline(std::chrono::steady_clock::now()); }
+
+void checkPasteDeadline(std::chrono::steady_clock::time_point now) {
+    if (waiting && now >= deadline) refuse();
 }
 
 }  // namespace zifferon

@@ -6,6 +6,7 @@
 
 #include <X11/Xlib.h>
 
+#include <chrono>
 #include <span>
 
 namespace zifferon {
@@ -33,5 +34,7 @@ int pasteWaitMilliseconds();
 // Called by the loop once it has read everything the connection holds: a paste whose second is up is
 // refused with one beep.
 void checkPasteDeadline();
+// The same, as at now (a test's clock).
+void checkPasteDeadline(std::chrono::steady_clock::time_point now);
 
 }  // namespace zifferon

@@ -69,8 +69,10 @@ FrameExtents readFrameExtents() {
     if (XGetWindowProperty(display, mainWindow, atoms[NET_FRAME_EXTENTS], 0, 4, False, XA_CARDINAL, &type, &format,
                            &count, &after, &data) == Success &&
         type == XA_CARDINAL && format == 32 && count == 4) {
+        // CARDINALs, whatever the long they come in says of the bits above 32.
         const auto* values = reinterpret_cast<const long*>(data);
-        frame = {values[0], values[1], values[2], values[3]};
+        const auto cardinal = [&](int i) { return static_cast<long>(static_cast<std::uint32_t>(values[i])); };
+        frame = {cardinal(0), cardinal(1), cardinal(2), cardinal(3)};
     }
     if (data) XFree(data);
     return frame;
@@ -163,9 +165,13 @@ PlacementQuestions placementAsked;
 // size hints as the program's choice, which the window manager may follow or better.
 void placeWindow(int width, int height, const FrameExtents& frame) {
     frameUsed = frame;
-    const WindowPosition position = centreWindowIn(static_cast<std::int16_t>(width + frame.left + frame.right),
-                                                   static_cast<std::int16_t>(height + frame.top + frame.bottom),
-                                                   placement);
+    // Each extent is a CARDINAL of up to 4,294,967,295: the sums are made in 64 bits, and a frame that makes
+    // the window wider than 16 bits cannot fit any area, so the window is not moved.
+    const auto outer = [](int size, long before, long after) {
+        return static_cast<std::int16_t>(std::min<std::int64_t>(std::int64_t{size} + before + after, INT16_MAX));
+    };
+    const WindowPosition position =
+        centreWindowIn(outer(width, frame.left, frame.right), outer(height, frame.top, frame.bottom), placement);
     XSizeHints* size = XAllocSizeHints();
     size->flags = PMinSize | PMaxSize | PPosition | PWinGravity;
     size->x = position.x;
@@ -252,7 +258,10 @@ ScreenArea readPlacementArea() {
         xcb_randr_query_version_reply_t* version = xcb_randr_query_version_reply(connection, asked.version, nullptr);
         xcb_generic_error_t* error = nullptr;
         xcb_randr_get_monitors_reply_t* listed = xcb_randr_get_monitors_reply(connection, asked.monitors, &error);
-        if (version && version->major_version * 100 + version->minor_version >= 105 && listed) {
+        // Compared part by part: the server's two 32-bit numbers in one sum could wrap.
+        const bool monitorsKnown =
+            version && (version->major_version > 1 || (version->major_version == 1 && version->minor_version >= 5));
+        if (monitorsKnown && listed) {
             for (auto monitor = xcb_randr_get_monitors_monitors_iterator(listed);
                  monitor.rem > 0 && monitorCount < MOST_MONITORS; xcb_randr_monitor_info_next(&monitor)) {
                 monitors[monitorCount] = {monitor.data->x, monitor.data->y, monitor.data->width, monitor.data->height};

@@ -191,11 +191,12 @@ struct MonitorLayout {
 
 // Where the window is centred: the primary monitor (RandR's flagged one, else its first; Xinerama's first
 // head when RandR has none; the whole screen when neither has any), cut to the work area where the two
-// overlap.
+// overlap. Any value may be any 32-bit number: every monitor and head is first cut to the screen (the root
+// window), and one wholly off it counts as none, so the area always lies on the screen.
 ScreenArea placementArea(const MonitorLayout& layout);
 
 // centreWindow on area: the same rule, the position then moved by the area's corner. A window that does not
-// fit the area is not moved (it stays at (0, 0)).
+// fit the area is not moved (it stays at (0, 0)); a position is never past the 16 bits X has for it.
 WindowPosition centreWindowIn(std::int16_t w, std::int16_t h, const ScreenArea& area);
 
 // The integer face scale for a desktop of dpi dots per inch: max(1, (dpi + DEFAULT_DPI / 2) / DEFAULT_DPI),

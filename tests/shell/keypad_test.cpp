@@ -98,5 +98,28 @@ TEST_F(HitTestKeyTest, PressOnTheDisplayCopiesOnce) {
     EXPECT_EQ(shellLog.copied, std::vector<std::string>{"42"});
 }
 
+// A window pixel's face pixel rounds down, also left of the face, for any int a front end is handed (a
+// browser's pointer event has no 16-bit bound): the extremes neither overflow nor wrap onto the face.
+TEST(FaceCoordinateTest, RoundsDownAndStaysWithinSixteenBits) {
+    const struct {
+        int pixel, scale, face;
+    } cases[] = {
+        {0, 1, 0},
+        {5, 2, 2},
+        {-1, 2, -1},
+        {-2, 2, -1},
+        {-3, 2, -2},
+        {65546, 1, 32767},
+        {-65546, 1, -32768},
+        {INT32_MAX, 1, 32767},
+        {INT32_MIN, 1, -32768},
+        {INT32_MIN, 3, -32768},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.pixel << " at scale " << c.scale);
+        EXPECT_EQ(faceCoordinate(c.pixel, c.scale), c.face);
+    }
+}
+
 }  // namespace
 }  // namespace zifferon::testing

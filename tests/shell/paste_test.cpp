@@ -148,6 +148,10 @@ const TextRow TEXT_ROWS[] = {
     {"needs 39 characters", "1E-37", 10, nullptr},
     {"the display's tiny value", "1.23456789E-100", 10, nullptr},
     {"exponent beyond any entry", "1E+99999999999999999999", 10, nullptr},
+    // Zero stays zero under any exponent the reader takes, up to 9999; past that the text is no display's.
+    {"zero under the largest exponent read", "0E9999", 10, "0"},
+    {"zero under an exponent past it", "0E99999", 10, nullptr},
+    {"zero under a negative exponent past it", "0E-99999", 10, nullptr},
     {"exponent without digits", "1E", 10, nullptr},
     {"exponent with only a sign", "1E+", 10, nullptr},
     {"exponent without a mantissa", "E5", 10, nullptr},

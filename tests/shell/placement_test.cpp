@@ -2,6 +2,7 @@
 // in, and the scale chosen from the dpi.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -68,6 +69,26 @@ const Area AREAS[] = {
     {"WorkAreaOverTheRightOnly", {LEFT, RIGHT}, 1, {}, ScreenArea{40, 0, 3800, 1040}, {1920, 0, 1920, 1040}},
     {"WorkAreaMissingTheMonitorIsLeftOut", {LEFT, RIGHT}, 0, {}, ScreenArea{1920, 0, 1920, 1080}, LEFT},
     {"WorkAreaOnTheWholeScreen", {}, -1, {}, ScreenArea{0, 24, 3840, 1056}, {0, 24, 3840, 1056}},
+    // Numbers a hostile or broken desktop gives, as the 32-bit values the server hands over: none of them may
+    // overflow, and none may put the window off the screen.
+    {"WorkAreaPastAnyScreen", {LEFT}, 0, {}, ScreenArea{2000000000, 0, 2000000000, 100}, LEFT},
+    {"WorkAreaOfLargestNumbers", {LEFT}, 0, {}, ScreenArea{INT32_MAX, INT32_MAX, INT32_MAX, INT32_MAX}, LEFT},
+    {"WorkAreaOfNegativeSizes", {LEFT}, 0, {}, ScreenArea{INT32_MIN, INT32_MIN, -1, -1}, LEFT},
+    {"PrimaryOffTheScreenGivesTheNextMonitor", {{30000, 30000, 3000, 3000}, RIGHT}, 0, {}, std::nullopt, RIGHT},
+    {"MonitorsOffTheScreenGiveTheScreen",
+     {{32000, 0, 3000, 1080}, {-5000, 0, 3000, 1080}},
+     0,
+     {},
+     std::nullopt,
+     {0, 0, 3840, 1080}},
+    {"MonitorOfLargestNumbersIsOffTheScreen",
+     {{INT32_MAX, INT32_MAX, INT32_MAX, INT32_MAX}},
+     0,
+     {},
+     std::nullopt,
+     {0, 0, 3840, 1080}},
+    {"MonitorPartlyOffTheScreenIsCutToIt", {{3000, 500, 3000, 3000}}, 0, {}, std::nullopt, {3000, 500, 840, 580}},
+    {"HeadOffTheScreenGivesTheNextHead", {}, -1, {{4000, 0, 1920, 1080}, LEFT}, std::nullopt, LEFT},
 };
 
 class AreaTest : public ::testing::TestWithParam<Area> {};
@@ -107,6 +128,17 @@ TEST(CentreInAreaTest, MovesByTheAreasCorner) {
     EXPECT_FALSE(tooSmall.moved);
     EXPECT_EQ(tooSmall.x, 0) << "stays where it was created";
     EXPECT_EQ(tooSmall.y, 0);
+}
+
+// However large the area's corner and size, the position stays within the 16 bits X gives it.
+TEST(CentreInAreaTest, NeverPastSixteenBits) {
+    const WindowPosition far = centreWindowIn(127, 168, {32000, 32000, 3000, 3000});
+    EXPECT_TRUE(far.moved);
+    EXPECT_EQ(far.x, INT16_MAX);
+    EXPECT_EQ(far.y, INT16_MAX);
+    const WindowPosition wide = centreWindowIn(127, 168, {0, 0, INT32_MAX, 1080});
+    EXPECT_TRUE(wide.moved);
+    EXPECT_EQ(wide.x, (INT16_MAX - 127) / 2) << "an area wider than 16 bits counts as 32767 wide";
 }
 
 struct Scaling {

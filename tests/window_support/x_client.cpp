@@ -5,6 +5,7 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/Xdamage.h>
 
+#include <algorithm>
 #include <bit>
 #include <cstdlib>
 
@@ -148,12 +149,15 @@ Shot XClient::capture(Window window) {
     picture.width = attributes.width;
     picture.height = attributes.height;
     picture.pixels.assign(static_cast<std::size_t>(picture.width) * static_cast<std::size_t>(picture.height), 0);
-    // Each channel's value moved to the top of its byte, so that a 5-bit red of 31 reads as 0xF8.
+    // Each channel's value moved to the top of its byte, so that a 5-bit red of 31 reads as 0xF8, and a
+    // 10-bit one cut to its top 8 bits.
     const auto channel = [](unsigned long pixel, unsigned long mask) {
         const int bits = std::popcount(mask);
-        return static_cast<std::uint32_t>(((pixel & mask) >> std::countr_zero(mask)) << (8 - bits)) & 0xFFu;
+        const unsigned long value = (pixel & mask) >> std::countr_zero(mask);
+        return static_cast<std::uint32_t>(bits <= 8 ? value << (8 - bits) : value >> (bits - 8)) & 0xFFu;
     };
-    const auto kept = [](unsigned long mask) { return (0xFFu << (8 - std::popcount(mask))) & 0xFFu; };
+    // The bits of each byte the screen keeps: all of them from 8 bits a channel up.
+    const auto kept = [](unsigned long mask) { return (0xFFu << std::max(8 - std::popcount(mask), 0)) & 0xFFu; };
     shot.precision = kept(image->red_mask) << 16 | kept(image->green_mask) << 8 | kept(image->blue_mask);
     for (int y = 0; y < picture.height; ++y) {
         for (int x = 0; x < picture.width; ++x) {

@@ -1,6 +1,7 @@
 // What comes back to the program in a real X server when its timing is bad or its server is plain: a paste
-// answer that came in time while the program had no CPU, an owner's late answer to an expired request
-// dated CurrentTime, and the bell of a client without XKB. The tests' own selection owner answers when it is
+// answer that came in time while the program had no CPU, an owner's late answer or refusal to an expired
+// request and a repeated answer, dated CurrentTime, a prompt answer so dated, and the bell of a client
+// without XKB. The tests' own selection owner answers when it is
 // told to, and the window's pixels and the bells counted on the display show what the program did.
 #include <gtest/gtest.h>
 
@@ -46,9 +47,24 @@ protected:
         ASSERT_EQ(session->readLine(owner, DEADLINE), "ready");
     }
 
-    void tellOwner(const std::string& command, int request, const std::string& text) {
+    void tellOwner(const std::string& command, int request, const std::string& text = "") {
         session->writeLine(owner, command + " " + std::to_string(request) + " " + text);
         ASSERT_EQ(session->readLine(owner, DEADLINE), "answered " + std::to_string(request));
+    }
+
+    // With the held owner and the calculator started: a first paste runs out of time (one bell), and a second
+    // one is asked for.
+    void expireAPasteAndAskAgain() {
+        startHeldOwner();
+        startCalculator();
+        pasteAsked();
+        ASSERT_TRUE(waitUntil([&] { return x->bells() == 1; }, DEADLINE)) << "the first paste did not run out";
+        pasteAsked();
+    }
+
+    void pasteAsked() {
+        key("ctrl+v");
+        ASSERT_EQ(session->readLine(owner, DEADLINE), "asked UTF8_STRING");
     }
 
     // Waits until the window shows expected; on the deadline reports the last difference.
@@ -90,8 +106,7 @@ TEST_F(AnswerTest, ARefusedKeyRingsOneBellWithoutXkb) {
 TEST_F(AnswerTest, AnAnswerThatCameWhileTheProgramWasStoppedPastes) {
     startHeldOwner();
     startCalculator();
-    key("ctrl+v");
-    ASSERT_EQ(session->readLine(owner, DEADLINE), "asked UTF8_STRING");
+    pasteAsked();
     ASSERT_EQ(kill(program.pid, SIGSTOP), 0);
     tellOwner("answer", 0, "42");
     const timespec stopped{1, 200'000'000};
@@ -105,18 +120,51 @@ TEST_F(AnswerTest, AnAnswerThatCameWhileTheProgramWasStoppedPastes) {
 // second waits. That text must not be the second paste's: the 5 typed after the late answer shows alone,
 // and the second paste's own answer replaces it.
 TEST_F(AnswerTest, ALateAnswerDoesNotCompleteTheNextPaste) {
-    startHeldOwner();
-    startCalculator();
-    key("ctrl+v");
-    ASSERT_EQ(session->readLine(owner, DEADLINE), "asked UTF8_STRING");
-    ASSERT_TRUE(waitUntil([&] { return x->bells() == 1; }, DEADLINE)) << "the first paste did not run out";
-    key("ctrl+v");
-    ASSERT_EQ(session->readLine(owner, DEADLINE), "asked UTF8_STRING");
+    expireAPasteAndAskAgain();
     tellOwner("late", 0, "13");
     type("5");
     expectLine("5");
     tellOwner("answer", 1, "42");
     expectLine("42");
+    EXPECT_EQ(x->bells(), 1);
+}
+
+// Careless owners date their answers CurrentTime; one that does so at once is answering the waiting paste.
+TEST_F(AnswerTest, APromptAnswerDatedCurrentTimePastes) {
+    startHeldOwner();
+    startCalculator();
+    pasteAsked();
+    tellOwner("late", 0, "42");
+    expectLine("42");
+    EXPECT_EQ(x->bells(), 0);
+}
+
+// The first paste is answered (111, then 5 typed behind it: 1,115); the owner then repeats that answer, dated
+// CurrentTime, while the second paste waits. The repeat changes nothing, and the second paste's own answer
+// is pasted: 222, without a bell.
+TEST_F(AnswerTest, ARepeatedAnswerChangesNothing) {
+    startHeldOwner();
+    startCalculator();
+    pasteAsked();
+    tellOwner("answer", 0, "111");
+    expectLine("111");
+    type("5");
+    expectLine("1,115");
+    pasteAsked();
+    tellOwner("late", 0, "111");
+    tellOwner("answer", 1, "222");
+    expectLine("222");
+    EXPECT_EQ(x->bells(), 0);
+}
+
+// The first paste runs out of time (one bell); the owner then refuses it, dated CurrentTime, while the
+// second waits. That refusal is not the second paste's: it is not asked again as STRING, and its answer as
+// UTF8_STRING, the only one this owner gives, is pasted.
+TEST_F(AnswerTest, ALateRefusalDoesNotRefuseTheNextPaste) {
+    expireAPasteAndAskAgain();
+    tellOwner("refuse", 0);
+    tellOwner("answer", 1, "222");
+    expectLine("222");
     EXPECT_EQ(x->bells(), 1);
 }
 

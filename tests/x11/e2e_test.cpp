@@ -5,6 +5,7 @@
 // (e2e_cases_test.cpp); these are the window's own matters.
 #include <gtest/gtest.h>
 
+#include <X11/Xutil.h>
 #include <signal.h>
 
 #include <cstdio>
@@ -236,6 +237,38 @@ TEST_F(ZifferonTest, SixteenBitScreenShowsTheFaceInItsColours) {
     expectPicture(reference::withLamps(0x80000003));
 }
 
+// At 10 bits a channel the face's white is the visual's full white, 1023 in each channel, and every other
+// colour its 8 bits repeated (0xBD is 0x2F7): no colour is darker than on an 8-bit screen.
+TEST_F(ZifferonTest, ThirtyBitScreenShowsFullWhite) {
+    makeSession(30);
+    startCalculator();
+    Display* d = x->raw();
+    XImage* image = XGetImage(d, windowId, 0, 0, 125, 147, AllPlanes, ZPixmap);
+    ASSERT_NE(image, nullptr);
+    ASSERT_EQ(image->depth, 30) << "the screen is not 30 bits deep";
+    const auto tenBits = [](std::uint32_t component) { return component << 2 | component >> 6; };
+    const reference::Picture face = reference::face();
+    int whites = 0, wrong = 0;
+    std::string first;
+    for (int y = 0; y < face.height; ++y) {
+        for (int x0 = 0; x0 < face.width; ++x0) {
+            const std::uint32_t rgb = face.at(x0, y);
+            const unsigned long expected =
+                tenBits(rgb >> 16 & 0xFF) << 20 | tenBits(rgb >> 8 & 0xFF) << 10 | tenBits(rgb & 0xFF);
+            const unsigned long pixel = XGetPixel(image, x0, y) & 0x3FFFFFFFul;
+            if (rgb == 0xFFFFFF) ++whites;
+            if (pixel != expected && wrong++ == 0) {
+                char where[96];
+                std::snprintf(where, sizeof where, "at (%d, %d): 0x%08lX, expected 0x%08lX", x0, y, pixel, expected);
+                first = where;
+            }
+        }
+    }
+    XDestroyImage(image);
+    EXPECT_GT(whites, 0) << "the face has no white to check";
+    EXPECT_EQ(wrong, 0) << first;
+}
+
 TEST_F(ZifferonTest, BurstOfKeysIsHandledBeforeOnePaint) {
     startCalculator();
     ASSERT_TRUE(x->watchPaints(windowId));
@@ -269,6 +302,25 @@ TEST_F(ZifferonTest, ExposedPartIsSentAgainAlone) {
     expectPicture(reference::withLamps(8));
     // The server's clearing to the background, then the window's answer.
     EXPECT_EQ(x->paintAreas(), std::vector<XClient::Area>(2, part));
+}
+
+// Twelve parts exposed before one paint, more than the window keeps apart: each of them is sent again,
+// those past the last place joined into one rectangle around them all, and no strip is left cleared. The
+// strips come left to right, then one far right and one far left of the last kept, whose rectangle must
+// then grow both ways.
+TEST_F(ZifferonTest, MoreExposedPartsThanItKeepsAreAllSentAgain) {
+    startCalculator();
+    type("8B");
+    expectPicture(reference::withLamps(8));
+    ASSERT_EQ(kill(program.pid, SIGSTOP), 0);
+    const int lefts[] = {12, 22, 32, 42, 52, 62, 72, 82, 112, 2, 92, 102};
+    for (std::size_t strip = 0; strip < std::size(lefts); ++strip) {
+        const int top = static_cast<int>(strip) * 3;
+        XClearArea(x->raw(), windowId, lefts[strip], top, 4, static_cast<unsigned>(147 - 2 * top), True);
+    }
+    XSync(x->raw(), False);
+    ASSERT_EQ(kill(program.pid, SIGCONT), 0);
+    expectPicture(reference::withLamps(8));
 }
 
 // The lamps' digits are written by a paint, and a batch of keys is handled before its one paint: a copy at

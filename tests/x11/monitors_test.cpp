@@ -9,7 +9,9 @@
 #include <X11/Xutil.h>
 
 #include <memory>
+#include <ostream>
 #include <string>
+#include <vector>
 
 #include "x_client.h"
 #include "x_session.h"
@@ -53,6 +55,32 @@ protected:
         EXPECT_FALSE(hints.flags & USPosition) << "the position is flagged as the user's";
     }
 
+    // Plays a window manager that announces itself and gives one work area per desktop, 32-bit items as
+    // the server keeps them; it answers no frame request, so the program places the window without a frame.
+    void announceWorkAreas(const std::vector<unsigned long>& areas, long currentDesktop = -1) {
+        Display* d = x->raw();
+        const Window check = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 1, 1, 0, 0, 0);
+        XChangeProperty(d, DefaultRootWindow(d), XInternAtom(d, "_NET_SUPPORTING_WM_CHECK", False), XA_WINDOW, 32,
+                        PropModeReplace, reinterpret_cast<const unsigned char*>(&check), 1);
+        std::vector<long> items(areas.begin(), areas.end());
+        XChangeProperty(d, DefaultRootWindow(d), XInternAtom(d, "_NET_WORKAREA", False), XA_CARDINAL, 32,
+                        PropModeReplace, reinterpret_cast<const unsigned char*>(items.data()),
+                        static_cast<int>(items.size()));
+        if (currentDesktop >= 0) {
+            XChangeProperty(d, DefaultRootWindow(d), XInternAtom(d, "_NET_CURRENT_DESKTOP", False), XA_CARDINAL, 32,
+                            PropModeReplace, reinterpret_cast<const unsigned char*>(&currentDesktop), 1);
+        }
+        XSync(d, False);
+    }
+
+    // The window lies wholly on the 3840 x 1080 root window, where a pointer reaches it.
+    void expectOnTheRoot(int left, int top) {
+        EXPECT_GE(left, 0);
+        EXPECT_GE(top, 0);
+        EXPECT_LE(left + WIDTH, 3840);
+        EXPECT_LE(top + HEIGHT, 1080);
+    }
+
     std::unique_ptr<XSession> session;
     std::unique_ptr<XClient> x;
     Child program;
@@ -88,19 +116,63 @@ TEST_F(MonitorsTest, CentresInsideTheWorkArea) {
     startServer(true);
     run({"xrandr", "--setmonitor", "left", "1920/508x1080/286+0+0", "default"});
     run({"xrandr", "--setmonitor", "*right", "1920/508x1080/286+1920+0", "none"});
-    Display* d = x->raw();
-    const Window check = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 1, 1, 0, 0, 0);
-    XChangeProperty(d, DefaultRootWindow(d), XInternAtom(d, "_NET_SUPPORTING_WM_CHECK", False), XA_WINDOW, 32,
-                    PropModeReplace, reinterpret_cast<const unsigned char*>(&check), 1);
-    const long work[4] = {0, 100, 3840, 900};
-    XChangeProperty(d, DefaultRootWindow(d), XInternAtom(d, "_NET_WORKAREA", False), XA_CARDINAL, 32,
-                    PropModeReplace, reinterpret_cast<const unsigned char*>(work), 4);
-    XSync(d, False);
+    announceWorkAreas({0, 100, 3840, 900});
     int left = -1, top = -1;
     startCalculator(left, top);
     EXPECT_EQ(left, 1920 + (1920 - WIDTH) / 2);
     EXPECT_EQ(top, 100 + (900 - HEIGHT) / 2);
 }
+
+// Desktop 1 is the current one: its work area (panels of 200 at the top) counts, not desktop 0's (100).
+TEST_F(MonitorsTest, CentresInTheCurrentDesktopsWorkArea) {
+    startServer(true);
+    run({"xrandr", "--setmonitor", "*left", "1920/508x1080/286+0+0", "default"});
+    announceWorkAreas({0, 100, 3840, 900, 0, 200, 3840, 800}, 1);
+    int left = -1, top = -1;
+    startCalculator(left, top);
+    EXPECT_EQ(left, (1920 - WIDTH) / 2);
+    EXPECT_EQ(top, 200 + (800 - HEIGHT) / 2) << "desktop 0's work area would give " << 100 + (900 - HEIGHT) / 2;
+}
+
+struct Hostile {
+    const char* name;
+    const char* geometry;                 // a primary monitor for xrandr --setmonitor, or nullptr
+    std::vector<unsigned long> workArea;  // or empty
+    int left, top;                        // where the window must then be
+};
+
+void PrintTo(const Hostile& row, std::ostream* out) { *out << row.name; }
+
+class HostileDesktop : public MonitorsTest, public ::testing::WithParamInterface<Hostile> {};
+
+// Numbers no sane desktop gives, as any client may set them: a primary monitor far off the root window or
+// at the edge of 16 bits is no monitor (the screen's own left one is taken), and a work area whose sums pass
+// 32 bits is no work area. The window opens, on the root window, centred as without them.
+TEST_P(HostileDesktop, LeavesTheWindowOnTheRoot) {
+    const Hostile& row = GetParam();
+    startServer(true);
+    run({"xrandr", "--setmonitor", "left", "1920/508x1080/286+0+0", "default"});
+    if (row.geometry) run({"xrandr", "--setmonitor", "*far", row.geometry, "none"});
+    if (!row.workArea.empty()) announceWorkAreas(row.workArea);
+    int left = -1, top = -1;
+    startCalculator(left, top);
+    expectOnTheRoot(left, top);
+    EXPECT_EQ(left, row.left);
+    EXPECT_EQ(top, row.top);
+}
+
+const int CENTRED_LEFT = (1920 - WIDTH) / 2, CENTRED_TOP = (1080 - HEIGHT) / 2;
+const Hostile HOSTILE[] = {
+    {"MonitorFarOffTheRoot", "3000/0x3000/0+30000+30000", {}, CENTRED_LEFT, CENTRED_TOP},
+    {"MonitorAtTheEdgeOfSixteenBits", "3000/0x1080/0+32000+0", {}, CENTRED_LEFT, CENTRED_TOP},
+    {"MonitorHalfOffTheRoot", "1000/0x1000/0+3340+580", {}, 3340 + (500 - WIDTH) / 2, 580 + (500 - HEIGHT) / 2},
+    {"WorkAreaPastAnyScreen", nullptr, {2000000000, 0, 2000000000, 100}, CENTRED_LEFT, CENTRED_TOP},
+    {"WorkAreaOfLargestNumbers", nullptr, {0x7fffffff, 0x7fffffff, 0x7fffffff, 0x7fffffff}, CENTRED_LEFT, CENTRED_TOP},
+    {"WorkAreaOfNegativeSizes", nullptr, {0x80000000, 0x80000000, 0xffffffff, 0xffffffff}, CENTRED_LEFT, CENTRED_TOP},
+};
+
+INSTANTIATE_TEST_SUITE_P(Numbers, HostileDesktop, ::testing::ValuesIn(HOSTILE),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace zifferon::e2e

@@ -39,8 +39,8 @@ protected:
     }
 
     // Starts the program and waits until its window is mapped, shows the blank face and has the focus.
-    void startCalculator() {
-        program = session->start({ZIFFERON});
+    void startCalculator(const std::vector<std::string>& argv = {ZIFFERON}) {
+        program = session->start(argv);
         window = x->windowOf(program.pid, DEADLINE);
         ASSERT_NE(window, None) << "no Zifferon window mapped";
         expectPicture(reference::face());
@@ -238,6 +238,35 @@ TEST_P(DeadKeys, TypeXorAndInvAtOnce) {
 }
 
 const LayoutCase LAYOUTS[] = {{"de", false}, {"fr", false}, {"pt", true}};
+
+class LayoutSwitch : public PasteTest, public ::testing::WithParamInterface<bool> {};
+
+// The layout switched while the window runs, as a desktop's layout switcher does: the keys follow it, with
+// Xlib's XKB and without it (XKB_DISABLE), where only the program's refresh on MappingNotify renews Xlib's
+// keymap. French puts a where US has q; German's dead ^ (XOR: 6 XOR 3 is 5) needs XKB's third level, which
+// xdotool chooses for it and an Xlib without XKB cannot read.
+TEST_P(LayoutSwitch, KeysFollowALayoutSwitchedAfterTheStart) {
+    const bool xkb = GetParam();
+    startCalculator(xkb ? std::vector<std::string>{ZIFFERON}
+                        : std::vector<std::string>{"env", "XKB_DISABLE=1", ZIFFERON});
+    type("H");  // a key read before the switch, with the keymap of the start
+    expectLine("0x0");
+    ASSERT_EQ(session->run({"setxkbmap", "fr"}, DEADLINE).code, 0);
+    type("a");
+    expectLine("0xA");
+    if (xkb) {
+        key("Escape");
+        ASSERT_EQ(session->run({"setxkbmap", "de"}, DEADLINE).code, 0);
+        type("6");
+        key("dead_circumflex");
+        type("3=");
+        expectLine("0x5");
+    }
+    expectBells(0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Xlib, LayoutSwitch, ::testing::Values(true, false),
+                         [](const auto& info) { return std::string(info.param ? "WithXkb" : "WithoutXkb"); });
 
 INSTANTIATE_TEST_SUITE_P(Layouts, DeadKeys, ::testing::ValuesIn(LAYOUTS),
                          [](const auto& info) { return std::string(info.param.layout); });

@@ -5,7 +5,8 @@
 //   selection_owner SELECTION held          answers only when told, by lines on standard input:
 //                                           "answer N TEXT" gives the Nth request (from 0) TEXT as
 //                                           UTF8_STRING, dated as asked; "late N TEXT" the same dated
-//                                           CurrentTime, as careless owners do; then prints "answered N"
+//                                           CurrentTime, as careless owners do; "refuse N" refuses the Nth
+//                                           (property None), dated CurrentTime; then prints "answered N"
 // Prints "ready" once it owns SELECTION, then "asked TARGET" for each request, so a test knows the
 // request arrived. Runs until it is stopped.
 #include <X11/Xatom.h>
@@ -101,10 +102,14 @@ int main(int argc, char** argv) {
             std::string command, answerText;
             std::size_t index = 0;
             line >> command >> index >> answerText;
-            if ((command != "answer" && command != "late") || index >= held.size()) return 2;
+            if ((command != "answer" && command != "late" && command != "refuse") || index >= held.size()) return 2;
             const XSelectionRequestEvent& request = held[index];
-            putText(request, utf8, answerText);
-            reply(request, request.property, command == "late" ? CurrentTime : request.time);
+            if (command == "refuse") {
+                reply(request, None, CurrentTime);
+            } else {
+                putText(request, utf8, answerText);
+                reply(request, request.property, command == "late" ? CurrentTime : request.time);
+            }
             XSync(display, False);
             say("answered " + std::to_string(index));
         }
