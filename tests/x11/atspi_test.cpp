@@ -145,9 +145,9 @@ TEST_F(AtspiTest, TheSessionBusAloneLeadsToTheAccessibilityBus) {
     expectTree(parsed(session->client({"walk"})), *x, window);
 }
 
-// Each press by name is the key itself: the display changes and is announced once, as its text replaced
-// and then its name; a refused key rings the bell and announces nothing, nor does a key that leaves the
-// display as it is.
+// Each press by name is the key itself, and each is answered once: a change of the display as its text
+// replaced and then its name, a refused key (which rings the bell) as "refused", an operator by its word.
+// The names that are no text between them make a screen reader forget the last one, and are left out here.
 TEST_F(AtspiTest, KeysPressedByNameWorkTheCalculatorAndAnnounceTheDisplay) {
     start();
     const json result =
@@ -160,13 +160,13 @@ TEST_F(AtspiTest, KeysPressedByNameWorkTheCalculatorAndAnnounceTheDisplay) {
     for (const auto& event : result["events"]) {
         if (event["source"] == "Zifferon") continue;  // the frame's own focus
         const std::string type = event["type"];
-        if (type == "object:property-change:accessible-name") names.push_back(event["data"]);
+        if (type == "object:property-change:accessible-name" && event["data"] != "") names.push_back(event["data"]);
         if (type.rfind("object:text-changed", 0) == 0) {
             texts.push_back(type.substr(20) + " " + std::string(event["data"]));
         }
     }
     EXPECT_EQ(names, (std::vector<std::string>{"hex 0", "hex D", "hex D E", "hex D E A.", "hex D E A. D", "57,005",
-                                               "blank", "7", "8", "15"}));
+                                               "blank", "7", "refused", "plus", "8", "15"}));
     EXPECT_EQ(texts, (std::vector<std::string>{"delete ",       "insert 0x0",    "delete 0x0",    "insert 0xD",
                                                "delete 0xD",    "insert 0xDE",   "delete 0xDE",   "insert 0xDEA",
                                                "delete 0xDEA",  "insert 0xDEAD", "delete 0xDEAD", "insert 57,005",
