@@ -125,8 +125,7 @@ void AtspiSession::printLogTails() {
         text = orcaText_;
     }
     writeFile(folder_ + "/orca-debug.log", text);
-    for (const char* log : {"zifferon.log", "launcher.log", "session-bus.log", "orca.out", "speechd.out",
-                            "orca-debug.log"}) {
+    for (const char* log : {"zifferon.log", "launcher.log", "session-bus.log", "orca.out", "orca-debug.log"}) {
         const std::string all = readFile(folder_ + "/" + log);
         if (all.empty()) continue;
         std::size_t from = all.size(), lines = 0;
@@ -255,6 +254,13 @@ bool AtspiSession::waitForSpeech(const std::string& want, milliseconds deadline)
         if (window_support::Clock::now() >= end || window_support::hasEnded(orca_)) return false;
         orcaWrote_.wait_for(lock, milliseconds(200));
     }
+}
+
+int AtspiSession::orcaLogCount(const std::string& mark) {
+    std::lock_guard lock(orcaMutex_);
+    int count = 0;
+    for (std::size_t at = orcaText_.find(mark); at != std::string::npos; at = orcaText_.find(mark, at + 1)) ++count;
+    return count;
 }
 
 long AtspiSession::audioBytes() const {

@@ -62,6 +62,8 @@ public:
     // order.
     bool waitForSpeech(const std::string& want, milliseconds deadline = milliseconds(60000));
     const std::vector<std::string>& spoken() const { return spoken_; }
+    // How often Orca's debug log holds mark so far.
+    int orcaLogCount(const std::string& mark);
     // Bytes of audio espeak-ng has written so far.
     long audioBytes() const;
 
