@@ -378,8 +378,13 @@ TEST_F(AtspiTest, TheKeysPixelsLeaveBeforeTheBridgeSaysAnything) {
     ASSERT_NE(connect, std::string::npos);
     const std::size_t open = all.rfind("connect(", connect);
     const std::string fd = all.substr(open + 8, all.find(',', open) - open - 8);
-    const std::size_t firstX = std::min(after.find("writev(" + fd + ","), after.find("write(" + fd + ","));
+    // A PutImage request in ZPixmap format starts with the bytes 72 and 2: "H\2" as strace writes them.
+    std::size_t firstX = std::string::npos;
+    for (const std::string& start : {"writev(" + fd + ", [{iov_base=\"H\\2", "write(" + fd + ", \"H\\2"}) {
+        firstX = std::min(firstX, after.find(start));
+    }
     const std::size_t firstBridge = after.find("TextChanged");
+    ASSERT_NE(firstX, std::string::npos) << after.substr(0, 4000);
     EXPECT_LT(firstX, firstBridge) << after.substr(0, 4000);
 }
 
