@@ -120,9 +120,7 @@ void removeWatch(DBusWatch* watch, void* data) {
 
 void watchToggled(DBusWatch*, void*) {}  // whether a watch is enabled is read before every poll
 
-bool congested(const Bus& bus) {
-    return dbus->dbus_connection_get_outgoing_size(bus.connection) > MAX_OUTGOING_BYTES;
-}
+bool congested(const Bus& bus) { return dbus->dbus_connection_get_outgoing_size(bus.connection) > MAX_OUTGOING_BYTES; }
 
 // The socket and what the enabled watches wait for on it; nothing is read while the bus is not taking what
 // is written, so a flood of calls waits in the bus rather than in this program.
@@ -540,8 +538,7 @@ void embedded(DBusPendingCall* pending, void*) {
 }
 
 void embed() {
-    DBusMessage* message =
-        methodCall(REGISTRY, "/org/a11y/atspi/accessible/root", "org.a11y.atspi.Socket", "Embed");
+    DBusMessage* message = methodCall(REGISTRY, "/org/a11y/atspi/accessible/root", "org.a11y.atspi.Socket", "Embed");
     if (message) {
         char root[48];
         atspiPath(ATSPI_ROOT, root);
@@ -562,8 +559,7 @@ DBusHandlerResult accessMessage(DBusConnection*, DBusMessage* message, void*) {
     const char* owner = nullptr;
     if (dbus->dbus_message_is_signal(message, DBUS_INTERFACE_LOCAL, "Disconnected")) {
         accessLost = true;
-    } else if (nameOwnerChange(message, name, owner) && std::strcmp(name, REGISTRY) == 0 &&
-               stage >= Stage::Embedding) {
+    } else if (nameOwnerChange(message, name, owner) && std::strcmp(name, REGISTRY) == 0 && stage >= Stage::Embedding) {
         // A registry that ended knows nobody; its successor is told about this program again.
         keystrokeListeners = 0;
         passAllHeld();

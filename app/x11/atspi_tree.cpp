@@ -3,6 +3,7 @@
 #include <X11/keysym.h>
 
 #include <algorithm>
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
@@ -811,10 +812,12 @@ bool servesInterface(const Place& place, const char* interface) {
 class TextBuffer {
 public:
     TextBuffer(char* buffer, std::size_t size) : buffer_(buffer), size_(size) { buffer_[0] = '\0'; }
-    template <typename... Args>
-    void add(const char* format, Args... args) {
+    __attribute__((format(printf, 2, 3))) void add(const char* format, ...) {
         if (used_ >= size_ - 1) return;
-        const int wrote = std::snprintf(buffer_ + used_, size_ - used_, format, args...);
+        va_list arguments;
+        va_start(arguments, format);
+        const int wrote = std::vsnprintf(buffer_ + used_, size_ - used_, format, arguments);
+        va_end(arguments);
         if (wrote > 0) used_ = std::min(size_ - 1, used_ + static_cast<std::size_t>(wrote));
     }
 
@@ -857,7 +860,8 @@ void addInterface(TextBuffer& out, const char* interface) {
     }
     const PropertyNames properties = propertiesOf(interface);
     for (int i = 0; i < properties.count; ++i) {
-        const bool writable = std::strcmp(interface, APPLICATION) == 0 && std::strcmp(properties.properties[i].name, "Id") == 0;
+        const bool writable =
+            std::strcmp(interface, APPLICATION) == 0 && std::strcmp(properties.properties[i].name, "Id") == 0;
         out.add("<property name=\"%s\" type=\"%s\" access=\"%s\"/>", properties.properties[i].name,
                 properties.properties[i].type, writable ? "readwrite" : "read");
     }
@@ -868,8 +872,9 @@ void addInterface(TextBuffer& out, const char* interface) {
 const char* introspection(const Place& place) {
     static char xml[24 * 1024];
     TextBuffer out(xml, sizeof xml);
-    out.add("<!DOCTYPE node PUBLIC \"-//freedesktop//DTD D-BUS Object Introspection 1.0//EN\" "
-            "\"http://www.freedesktop.org/standards/dbus/1.0/introspect.dtd\"><node>");
+    out.add(
+        "<!DOCTYPE node PUBLIC \"-//freedesktop//DTD D-BUS Object Introspection 1.0//EN\" "
+        "\"http://www.freedesktop.org/standards/dbus/1.0/introspect.dtd\"><node>");
     addInterface(out, INTROSPECTABLE);
     switch (place.kind) {
     case Place::Bridge: out.add("<node name=\"accessible\"/><node name=\"cache\"/>"); break;

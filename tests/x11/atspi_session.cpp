@@ -275,26 +275,28 @@ void AtspiSession::stopAccessibilityBus() {
 }
 
 bool AtspiSession::setAccessibilityEnabled(bool enabled) {
-    const Finished set = window_support::runTool(
-        {"dbus-send", "--session", "--dest=org.a11y.Bus", "--print-reply", "/org/a11y/bus",
-         "org.freedesktop.DBus.Properties.Set", "string:org.a11y.Status", "string:IsEnabled",
-         std::string("variant:boolean:") + (enabled ? "true" : "false")},
-        milliseconds(30000), "", environment());
+    const Finished set =
+        window_support::runTool({"dbus-send", "--session", "--dest=org.a11y.Bus", "--print-reply", "/org/a11y/bus",
+                                 "org.freedesktop.DBus.Properties.Set", "string:org.a11y.Status", "string:IsEnabled",
+                                 std::string("variant:boolean:") + (enabled ? "true" : "false")},
+                                milliseconds(30000), "", environment());
     return set.exited && set.code == 0;
 }
 
 std::string AtspiSession::accessibilityBusAddress() {
-    const Finished asked = window_support::runTool(
-        {"dbus-send", "--session", "--dest=org.a11y.Bus", "--print-reply=literal", "/org/a11y/bus",
-         "org.a11y.Bus.GetAddress"},
-        milliseconds(30000), "", environment());
+    const Finished asked =
+        window_support::runTool({"dbus-send", "--session", "--dest=org.a11y.Bus", "--print-reply=literal",
+                                 "/org/a11y/bus", "org.a11y.Bus.GetAddress"},
+                                milliseconds(30000), "", environment());
     std::string address = asked.out;
     address.erase(0, address.find_first_not_of(" \n"));
     address.erase(address.find_last_not_of(" \n") + 1);
     return address;
 }
 
-std::vector<pid_t> AtspiSession::sessionProcesses(const std::string& part) { return processesOf(folder_ + "/run", part); }
+std::vector<pid_t> AtspiSession::sessionProcesses(const std::string& part) {
+    return processesOf(folder_ + "/run", part);
+}
 
 pid_t AtspiSession::otherOrca() {
     DIR* proc = opendir("/proc");
@@ -309,7 +311,8 @@ pid_t AtspiSession::otherOrca() {
         const std::string command = readFile(base + "/cmdline");
         const std::size_t first = command.find('\0');
         const std::string program = command.substr(0, first);
-        const std::string script = first == std::string::npos ? "" : command.substr(first + 1, command.find('\0', first + 1) - first - 1);
+        const std::string script =
+            first == std::string::npos ? "" : command.substr(first + 1, command.find('\0', first + 1) - first - 1);
         const auto isOrca = [](const std::string& path) {
             return path == "orca" || (path.size() > 5 && path.compare(path.size() - 5, 5, "/orca") == 0);
         };

@@ -316,8 +316,8 @@ TEST_F(AtspiTest, ARestartedRegistryHasTheProgramAgain) {
     const std::vector<pid_t> registries = session->sessionProcesses("at-spi2-registryd");
     ASSERT_EQ(registries.size(), 1u);
     ASSERT_EQ(kill(registries[0], SIGKILL), 0);
-    ASSERT_TRUE(window_support::waitUntil(
-        [&] { return session->sessionProcesses("at-spi2-registryd") != registries; }, LAST_RESORT));
+    ASSERT_TRUE(window_support::waitUntil([&] { return session->sessionProcesses("at-spi2-registryd") != registries; },
+                                          LAST_RESORT));
     expectTree(parsed(session->client({"walk"})), *x, window);
     EXPECT_NE(session->sessionProcesses("at-spi2-registryd"), registries);
 }
@@ -328,8 +328,8 @@ TEST_F(AtspiTest, MinimisingAndRestoringChangeTheShowingState) {
     const json result = parsed(session->client({"minimise", std::to_string(window)}));
     std::vector<std::string> seen;
     for (const auto& event : result["events"]) {
-        if (event["source"] == "Zifferon" && (event["type"] == "object:state-changed:showing" ||
-                                              event["type"] == "object:state-changed:visible")) {
+        if (event["source"] == "Zifferon" &&
+            (event["type"] == "object:state-changed:showing" || event["type"] == "object:state-changed:visible")) {
             seen.push_back(std::string(event["type"]).substr(21) + " " + std::to_string(int(event["detail1"])));
         }
     }

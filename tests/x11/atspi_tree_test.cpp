@@ -140,8 +140,8 @@ TEST_F(AtspiTreeTest, ArgumentsOfTheWrongTypesAreInvalidArgs) {
 // Only the paths the tree writes name objects: the last key is 42, and neither 042 nor 0 nor 43 is anything.
 TEST_F(AtspiTreeTest, OnlyTheTreesOwnPathsNameObjects) {
     const std::string prefix = "/org/a11y/atspi/accessible/";
-    for (const std::string& path : {prefix + "0042", prefix + "042", prefix + "0", prefix + "43", prefix + "99999999999",
-                                    prefix + "1a", std::string("/org/a11y/atspi/cache/1")}) {
+    for (const std::string& path : {prefix + "0042", prefix + "042", prefix + "0", prefix + "43",
+                                    prefix + "99999999999", prefix + "1a", std::string("/org/a11y/atspi/cache/1")}) {
         SCOPED_TRACE(path);
         EXPECT_EQ(errorOf(answer(message(path, "org.a11y.atspi.Accessible", "GetRole"))), DBUS_ERROR_UNKNOWN_OBJECT);
     }
@@ -166,13 +166,16 @@ struct IntrospectRow {
 TEST_F(AtspiTreeTest, EveryPathIsIntrospected) {
     const IntrospectRow rows[] = {
         {"Bridge", "/org/a11y/atspi", {"<node name=\"accessible\"/>", "<node name=\"cache\"/>"}},
-        {"Objects", "/org/a11y/atspi/accessible", {"<node name=\"root\"/>", "<node name=\"1\"/>", "<node name=\"42\"/>"}},
+        {"Objects",
+         "/org/a11y/atspi/accessible",
+         {"<node name=\"root\"/>", "<node name=\"1\"/>", "<node name=\"42\"/>"}},
         {"Cache",
          "/org/a11y/atspi/cache",
          {"<method name=\"GetItems\"><arg direction=\"out\" type=\"a((so)(so)(so)iiassusau)\"/></method>"}},
         {"Root",
          objectPath(ATSPI_ROOT),
-         {"<interface name=\"org.a11y.atspi.Application\">", "<property name=\"Id\" type=\"i\" access=\"readwrite\"/>"}},
+         {"<interface name=\"org.a11y.atspi.Application\">",
+          "<property name=\"Id\" type=\"i\" access=\"readwrite\"/>"}},
         {"Display",
          objectPath(ATSPI_DISPLAY),
          {"<interface name=\"org.a11y.atspi.Text\">",
@@ -183,16 +186,19 @@ TEST_F(AtspiTreeTest, EveryPathIsIntrospected) {
          objectPath(ATSPI_OBJECT_COUNT - 1),
          {"<interface name=\"org.a11y.atspi.Action\">",
           "<method name=\"DoAction\"><arg direction=\"in\" type=\"i\"/><arg direction=\"out\" type=\"b\"/></method>",
-          "<property name=\"Parent\" type=\"(so)\" access=\"read\"/>", "<interface name=\"org.freedesktop.DBus.Properties\">"}},
+          "<property name=\"Parent\" type=\"(so)\" access=\"read\"/>",
+          "<interface name=\"org.freedesktop.DBus.Properties\">"}},
     };
     for (const IntrospectRow& row : rows) {
         SCOPED_TRACE(row.name);
         const std::string xml = introspected(answer(message(row.path, DBUS_INTERFACE_INTROSPECTABLE, "Introspect")));
         EXPECT_EQ(xml.rfind("<!DOCTYPE node", 0), 0u) << xml;
         EXPECT_EQ(xml.substr(xml.size() - 7), "</node>");
-        for (const std::string& piece : row.holds) EXPECT_NE(xml.find(piece), std::string::npos) << piece << "\n" << xml;
+        for (const std::string& piece : row.holds)
+            EXPECT_NE(xml.find(piece), std::string::npos) << piece << "\n" << xml;
     }
-    const std::string key = introspected(answer(message(objectPath(ATSPI_FIRST_KEY), DBUS_INTERFACE_INTROSPECTABLE, "Introspect")));
+    const std::string key =
+        introspected(answer(message(objectPath(ATSPI_FIRST_KEY), DBUS_INTERFACE_INTROSPECTABLE, "Introspect")));
     EXPECT_EQ(key.find("org.a11y.atspi.Text"), std::string::npos);
 }
 
@@ -221,7 +227,8 @@ TEST_F(AtspiTreeTest, AChildOutOfRangeIsTheNullReference) {
         DBusMessage* call = message(objectPath(object), "org.a11y.atspi.Accessible", "GetChildAtIndex");
         const dbus_int32_t lastChild = children - 1;
         append(call, DBUS_TYPE_INT32, &lastChild);
-        EXPECT_EQ(reference(answer(call)), std::string(BUS_NAME) + " " + objectPath(object == ATSPI_ROOT ? ATSPI_FRAME : ATSPI_OBJECT_COUNT - 1));
+        EXPECT_EQ(reference(answer(call)), std::string(BUS_NAME) + " " +
+                                               objectPath(object == ATSPI_ROOT ? ATSPI_FRAME : ATSPI_OBJECT_COUNT - 1));
     }
 }
 
