@@ -79,6 +79,14 @@ TEST_F(OrcaTest, HearsTheKeysAndKeepsItsOwnCommands) {
     expectSpeech("19");  // 7 + 12 =: neither keypad key was typed
 }
 
+// A key that leaves the display as it is still says it: = after 0 + 5 says 5 again.
+TEST_F(OrcaTest, EqualsSaysTheResultEvenWhenItIsShown) {
+    type("0+5");
+    EXPECT_TRUE(session->waitForSpeech("5", LAST_RESORT, true)) << said();
+    type("=");
+    EXPECT_TRUE(session->waitForSpeech("5", LAST_RESORT, true)) << said();
+}
+
 // A programmer's task, every key answered: hexadecimal, AND, =, store, recall, copy, a division by zero and
 // a key that is refused. The transcript is what Orca said, its echo of each key among it.
 TEST_F(OrcaTest, AnswersEveryKeyOfATask) {

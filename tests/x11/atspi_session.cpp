@@ -231,7 +231,7 @@ void AtspiSession::readOrcaLog() {
     }
 }
 
-bool AtspiSession::waitForSpeech(const std::string& want, milliseconds deadline) {
+bool AtspiSession::waitForSpeech(const std::string& want, milliseconds deadline, bool exact) {
     const auto end = window_support::Clock::now() + deadline;
     std::unique_lock lock(orcaMutex_);
     for (;;) {
@@ -247,7 +247,7 @@ bool AtspiSession::waitForSpeech(const std::string& want, milliseconds deadline)
             // "7" is said as "7", a line as "Zifferon frame." or "blank statusbar.": the words, then an end.
             const std::string& said = spoken_.back();
             if (said.rfind(want, 0) == 0 &&
-                (said.size() == want.size() || said[want.size()] == ' ' || said[want.size()] == '.')) {
+                (said.size() == want.size() || (!exact && (said[want.size()] == ' ' || said[want.size()] == '.')))) {
                 return true;
             }
         }

@@ -60,7 +60,8 @@ public:
     // Reads Orca's debug log until it has spoken want (a "SPEECH OUTPUT" line saying it, or it and more
     // after a blank or a full stop) since the last call; false at the deadline. spoken() is everything it said, in
     // order.
-    bool waitForSpeech(const std::string& want, milliseconds deadline = milliseconds(60000));
+    // exact: that line and nothing more ("5", not Orca's echo of the key 5, "5 ").
+    bool waitForSpeech(const std::string& want, milliseconds deadline = milliseconds(60000), bool exact = false);
     const std::vector<std::string>& spoken() const { return spoken_; }
     // How often Orca's debug log holds mark so far.
     int orcaLogCount(const std::string& mark);
