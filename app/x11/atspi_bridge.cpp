@@ -1,9 +1,15 @@
 #include "atspi_bridge.h"
 
-#include <X11/Xatom.h>
+#include <X11/Xutil.h>
+#include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
 
+#include <atomic>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -16,59 +22,125 @@ namespace zifferon {
 
 namespace {
 
-// More than this waiting to be written means the bus has stopped reading: the bridge lets go.
+// More than this waiting to be written: no new call is read until the bus has taken it.
 constexpr long MAX_OUTGOING_BYTES = 4L << 20;
 // Messages dispatched before every poll; what is left waits for the next turn of the loop.
 constexpr int DISPATCH_BUDGET = 64;
+// How long a connection may take to be made; a listen queue that is full never lets connect() return.
+constexpr long long CONNECT_LIMIT_MS = 3000;
+// How long a key waits for the screen reader's verdict. GTK's bridge waits half a second; a second is given
+// here since the registry itself gives a screen reader three. After a wait that ran out, keys pass without
+// asking until the registry answers again.
+constexpr long long KEY_ANSWER_LIMIT_MS = 1000;
+// A lost accessibility bus is tried again after 1, 2, 4 ... seconds, at most 30 apart.
+constexpr long long RETRY_FIRST_MS = 1000, RETRY_LAST_MS = 30000;
+constexpr int HOLD_LIMIT = 128;  // input held for an answer; more hands the oldest on unanswered
 
-enum class Stage { Off, AskingAddress, Registering, Registered };
+constexpr char A11Y_BUS_NAME[] = "org.a11y.Bus";
+constexpr char A11Y_BUS_PATH[] = "/org/a11y/bus";
+constexpr char STATUS[] = "org.a11y.Status";
+constexpr char REGISTRY[] = "org.a11y.atspi.Registry";
+constexpr char DEC_PATH[] = "/org/a11y/atspi/registry/deviceeventcontroller";
+constexpr char DEC[] = "org.a11y.atspi.DeviceEventController";
+constexpr char DEVICE_LISTENER[] = "org.a11y.atspi.DeviceEventListener";
+constexpr char EVENT_OBJECT[] = "org.a11y.atspi.Event.Object";
+constexpr char EVENT_WINDOW[] = "org.a11y.atspi.Event.Window";
+
+long long nowMs() {
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return now.tv_sec * 1000LL + now.tv_nsec / 1000000;
+}
 
 const DbusLibrary* dbus = nullptr;
 AtspiTree tree;
-Stage stage = Stage::Off;
 bool started = false;
-DBusConnection* session = nullptr;  // only to ask it where the accessibility bus is
-bool lost = false;                  // the bus went away or stopped reading: end the bridge
-char busAddress[1024] = "";         // the session bus's answer, to connect to at the next turn
-DisplayText announcedShown;
-SpokenText announcedSpoken;
 
-// What libdbus wants to hear about its socket: a connection has a watch for reading and one for writing,
-// each enabled only while it has something to do, so the loop sleeps while the bus is silent.
+// One attempt at a connection, made on a thread of its own so that the loop never waits in connect(). The
+// loop and the thread both hold it; whoever lets go last frees it, closing a connection nobody took.
+struct Connector {
+    char address[1024];
+    std::atomic<DBusConnection*> result{nullptr};
+    std::atomic<bool> done{false};
+    std::atomic<int> holders{2};
+    int wake[2] = {-1, -1};  // the thread writes a byte when it is done
+};
+
+void letGo(Connector* connector) {
+    if (connector->holders.fetch_sub(1) != 1) return;
+    if (DBusConnection* connection = connector->result.exchange(nullptr)) {
+        dbus->dbus_connection_close(connection);
+        dbus->dbus_connection_unref(connection);
+    }
+    close(connector->wake[0]);
+    close(connector->wake[1]);
+    delete connector;
+}
+
+void* connectOffTheLoop(void* argument) {
+    auto* connector = static_cast<Connector*>(argument);
+    DBusError error;
+    dbus->dbus_error_init(&error);
+    DBusConnection* connection = dbus->dbus_connection_open_private(connector->address, &error);
+    dbus->dbus_error_free(&error);
+    if (connection) dbus->dbus_connection_set_exit_on_disconnect(connection, FALSE);
+    connector->result.store(connection);
+    connector->done.store(true);
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t wrote = write(connector->wake[1], &byte, 1);
+    letGo(connector);
+    return nullptr;
+}
+
+// A bus: its connection, the attempt to make one, and what libdbus wants to hear about its socket (a watch
+// for reading and one for writing, each enabled only while it has something to do).
 constexpr int MAX_WATCHES = 4;
-DBusWatch* watches[MAX_WATCHES];
-int watchCount = 0;
+struct Bus {
+    DBusConnection* connection = nullptr;
+    Connector* connecting = nullptr;
+    long long connectDeadline = 0;
+    DBusWatch* watches[MAX_WATCHES];
+    int watchCount = 0;
+};
+Bus session, access;  // the session bus (only to learn whether accessibility is wanted), the accessibility bus
 
-dbus_bool_t addWatch(DBusWatch* watch, void*) {
-    if (watchCount == MAX_WATCHES) return FALSE;
-    watches[watchCount++] = watch;
+dbus_bool_t addWatch(DBusWatch* watch, void* data) {
+    Bus& bus = *static_cast<Bus*>(data);
+    if (bus.watchCount == MAX_WATCHES) return FALSE;
+    bus.watches[bus.watchCount++] = watch;
     return TRUE;
 }
 
-void removeWatch(DBusWatch* watch, void*) {
-    for (int i = 0; i < watchCount; ++i) {
-        if (watches[i] == watch) watches[i--] = watches[--watchCount];
+void removeWatch(DBusWatch* watch, void* data) {
+    Bus& bus = *static_cast<Bus*>(data);
+    for (int i = 0; i < bus.watchCount; ++i) {
+        if (bus.watches[i] == watch) bus.watches[i--] = bus.watches[--bus.watchCount];
     }
 }
 
 void watchToggled(DBusWatch*, void*) {}  // whether a watch is enabled is read before every poll
 
-// The socket and what the enabled watches wait for on it.
-pollfd watchedSocket() {
+bool congested(const Bus& bus) { return dbus->dbus_connection_get_outgoing_size(bus.connection) > MAX_OUTGOING_BYTES; }
+
+// The socket and what the enabled watches wait for on it; nothing is read while the bus is not taking what
+// is written, so a flood of calls waits in the bus rather than in this program.
+pollfd watchedSocket(const Bus& bus) {
     pollfd socket{-1, 0, 0};
-    for (int i = 0; i < watchCount; ++i) {
-        if (!dbus->dbus_watch_get_enabled(watches[i])) continue;
-        socket.fd = dbus->dbus_watch_get_unix_fd(watches[i]);
-        const unsigned flags = dbus->dbus_watch_get_flags(watches[i]);
-        if (flags & DBUS_WATCH_READABLE) socket.events |= POLLIN;
+    if (!bus.connection) return socket;
+    const bool reading = !congested(bus);
+    for (int i = 0; i < bus.watchCount; ++i) {
+        if (!dbus->dbus_watch_get_enabled(bus.watches[i])) continue;
+        socket.fd = dbus->dbus_watch_get_unix_fd(bus.watches[i]);
+        const unsigned flags = dbus->dbus_watch_get_flags(bus.watches[i]);
+        if ((flags & DBUS_WATCH_READABLE) && reading) socket.events |= POLLIN;
         if (flags & DBUS_WATCH_WRITABLE) socket.events |= POLLOUT;
     }
     return socket;
 }
 
 // Reads and writes what the socket allows now, without waiting.
-void handleWatches() {
-    pollfd socket = watchedSocket();
+void handleWatches(Bus& bus) {
+    pollfd socket = watchedSocket(bus);
     if (socket.fd < 0 || poll(&socket, 1, 0) <= 0) return;
     unsigned ready = 0;
     if (socket.revents & POLLIN) ready |= DBUS_WATCH_READABLE;
@@ -77,11 +149,11 @@ void handleWatches() {
     if (socket.revents & POLLERR) ready |= DBUS_WATCH_ERROR;
     // Handling a watch may add or remove watches: these are the ones there were.
     DBusWatch* now[MAX_WATCHES];
-    const int count = watchCount;
-    for (int i = 0; i < count; ++i) now[i] = watches[i];
+    const int count = bus.watchCount;
+    for (int i = 0; i < count; ++i) now[i] = bus.watches[i];
     for (int i = 0; i < count; ++i) {
         bool still = false;
-        for (int j = 0; j < watchCount; ++j) still = still || watches[j] == now[i];
+        for (int j = 0; j < bus.watchCount; ++j) still = still || bus.watches[j] == now[i];
         if (!still || !dbus->dbus_watch_get_enabled(now[i])) continue;
         const unsigned wanted = dbus->dbus_watch_get_flags(now[i]) | DBUS_WATCH_HANGUP | DBUS_WATCH_ERROR;
         if (ready & wanted) dbus->dbus_watch_handle(now[i], ready & wanted);
@@ -94,98 +166,276 @@ bool copyText(const char* text, char* out, std::size_t size) {
     return true;
 }
 
-// The accessibility bus that an at-spi bus launcher put on the root window, if any.
-bool rootWindowBus(Display* display, char* out, std::size_t size) {
-    // XInternAtoms, as the window's start-up does, rather than XInternAtom: no more of Xlib is paged in.
-    char* name = const_cast<char*>("AT_SPI_BUS");
-    Atom property = None;
-    if (!XInternAtoms(display, &name, 1, True, &property) || property == None) return false;
-    Atom type;
-    int format;
-    unsigned long count, after;
-    unsigned char* data = nullptr;
-    bool found = false;
-    if (XGetWindowProperty(display, DefaultRootWindow(display), property, 0, 256, False, AnyPropertyType, &type,
-                           &format, &count, &after, &data) == Success &&
-        data && format == 8 && count > 0 && count < size) {
-        std::memcpy(out, data, count);
-        out[count] = '\0';
-        found = true;
+// An address this program connects to: local sockets only. "autolaunch:" would start a dbus-launch that
+// stays behind, and no accessibility bus is anywhere but on this machine.
+bool localAddress(const char* address) {
+    if (!address || !*address) return false;
+    for (const char* entry = address; *entry;) {
+        if (std::strncmp(entry, "unix:", 5) != 0) return false;
+        const char* end = std::strchr(entry, ';');
+        if (!end) break;
+        entry = end + 1;
     }
-    if (data) XFree(data);
-    return found;
+    return true;
 }
 
 // Where the session bus is, without starting one: the environment, else the user's bus socket.
-bool sessionBus(char* out, std::size_t size) {
+bool sessionBusAddress(char* out, std::size_t size) {
     if (const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS"); address && *address) {
-        return copyText(address, out, size);
+        return localAddress(address) && copyText(address, out, size);
     }
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
     if (!runtime || !*runtime) return false;
     char path[900];
-    std::snprintf(path, sizeof path, "%s/bus", runtime);
+    if (std::snprintf(path, sizeof path, "%s/bus", runtime) >= static_cast<int>(sizeof path)) return false;
     struct stat status {};
     if (stat(path, &status) != 0 || !S_ISSOCK(status.st_mode)) return false;
     return std::snprintf(out, size, "unix:path=%s", path) < static_cast<int>(size);
 }
 
-DBusConnection* openBus(const char* address) {
-    DBusError error;
-    dbus->dbus_error_init(&error);
-    DBusConnection* connection = dbus->dbus_connection_open_private(address, &error);
-    dbus->dbus_error_free(&error);
-    if (!connection) return nullptr;
-    dbus->dbus_connection_set_exit_on_disconnect(connection, FALSE);
-    if (!dbus->dbus_connection_set_watch_functions(connection, addWatch, removeWatch, watchToggled, nullptr, nullptr)) {
+void closeBus(Bus& bus) {
+    if (bus.connecting) {
+        letGo(bus.connecting);
+        bus.connecting = nullptr;
+    }
+    if (!bus.connection) return;
+    dbus->dbus_connection_set_watch_functions(bus.connection, nullptr, nullptr, nullptr, nullptr, nullptr);
+    dbus->dbus_connection_close(bus.connection);
+    dbus->dbus_connection_unref(bus.connection);
+    bus.connection = nullptr;
+    bus.watchCount = 0;
+}
+
+bool startConnecting(Bus& bus, const char* address) {
+    closeBus(bus);
+    auto* connector = new Connector;
+    if (!copyText(address, connector->address, sizeof connector->address) || pipe2(connector->wake, O_CLOEXEC) != 0) {
+        delete connector;
+        return false;
+    }
+    pthread_attr_t attributes;
+    pthread_attr_init(&attributes);
+    pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
+    pthread_t thread;
+    const bool running = pthread_create(&thread, &attributes, connectOffTheLoop, connector) == 0;
+    pthread_attr_destroy(&attributes);
+    if (!running) {
+        connector->holders = 1;
+        letGo(connector);
+        return false;
+    }
+    bus.connecting = connector;
+    bus.connectDeadline = nowMs() + CONNECT_LIMIT_MS;
+    return true;
+}
+
+// The connection the thread made, once it is done; false while it is still at work. connection stays null
+// when it failed or ran out of time.
+bool connectingDone(Bus& bus, DBusConnection*& connection) {
+    connection = nullptr;
+    if (!bus.connecting) return false;
+    if (!bus.connecting->done.load() && nowMs() < bus.connectDeadline) return false;
+    if (bus.connecting->done.load()) connection = bus.connecting->result.exchange(nullptr);
+    letGo(bus.connecting);
+    bus.connecting = nullptr;
+    if (connection &&
+        !dbus->dbus_connection_set_watch_functions(connection, addWatch, removeWatch, watchToggled, &bus, nullptr)) {
         dbus->dbus_connection_close(connection);
         dbus->dbus_connection_unref(connection);
-        return nullptr;
+        connection = nullptr;
     }
-    return connection;
+    bus.connection = connection;
+    return true;
 }
 
-void closeBus(DBusConnection*& connection) {
-    if (!connection) return;
-    dbus->dbus_connection_set_watch_functions(connection, nullptr, nullptr, nullptr, nullptr, nullptr);
-    dbus->dbus_connection_close(connection);
-    dbus->dbus_connection_unref(connection);
-    connection = nullptr;
-    watchCount = 0;
-}
-
-// Sends a call whose answer goes to onReply during a later dispatch; false when it could not be sent.
-bool call(DBusConnection* connection, DBusMessage* message, DBusPendingCallNotifyFunction onReply) {
-    if (!message) return false;
+// Sends a call whose answer goes to onReply (with data) during a later dispatch; false when it could not be
+// sent.
+bool call(DBusConnection* connection, DBusMessage* message, DBusPendingCallNotifyFunction onReply,
+          void* data = nullptr) {
+    if (!message || !connection) {
+        if (message) dbus->dbus_message_unref(message);
+        return false;
+    }
     DBusPendingCall* pending = nullptr;
     const bool sent =
         dbus->dbus_connection_send_with_reply(connection, message, &pending, DBUS_TIMEOUT_INFINITE) && pending;
     dbus->dbus_message_unref(message);
     if (!sent) return false;
-    if (!dbus->dbus_pending_call_set_notify(pending, onReply, nullptr, nullptr)) {
-        dbus->dbus_pending_call_unref(pending);
-        return false;
-    }
+    const bool noted = dbus->dbus_pending_call_set_notify(pending, onReply, data, nullptr);
     dbus->dbus_pending_call_unref(pending);  // the connection holds it until the answer
-    return true;
+    return noted;
 }
 
-DBusMessage* hello() {
-    return dbus->dbus_message_new_method_call(DBUS_SERVICE_DBUS, DBUS_PATH_DBUS, DBUS_INTERFACE_DBUS, "Hello");
+DBusMessage* methodCall(const char* destination, const char* path, const char* interface, const char* member) {
+    return dbus->dbus_message_new_method_call(destination, path, interface, member);
 }
 
-// The answer's one string argument, or nullptr (an error, or another kind of answer). The caller unrefs reply.
-const char* stringAnswer(DBusMessage* reply) {
-    if (!reply || dbus->dbus_message_get_type(reply) != DBUS_MESSAGE_TYPE_METHOD_RETURN) return nullptr;
-    const char* text = nullptr;
-    DBusError error;
-    dbus->dbus_error_init(&error);
-    const bool read = dbus->dbus_message_get_args(reply, &error, DBUS_TYPE_STRING, &text, DBUS_TYPE_INVALID);
-    dbus->dbus_error_free(&error);
-    return read ? text : nullptr;
+// A call to the session bus's accessibility launcher, which is not started by it: the desktop starts it.
+DBusMessage* launcherCall(const char* interface, const char* member) {
+    DBusMessage* message = methodCall(A11Y_BUS_NAME, A11Y_BUS_PATH, interface, member);
+    if (message) dbus->dbus_message_set_auto_start(message, FALSE);
+    return message;
 }
+
+DBusMessage* hello() { return methodCall(DBUS_SERVICE_DBUS, DBUS_PATH_DBUS, DBUS_INTERFACE_DBUS, "Hello"); }
 
 DBusMessage* takeReply(DBusPendingCall* pending) { return dbus->dbus_pending_call_steal_reply(pending); }
+
+bool isReturn(DBusMessage* reply) {
+    return reply && dbus->dbus_message_get_type(reply) == DBUS_MESSAGE_TYPE_METHOD_RETURN;
+}
+
+// The message's one string argument, or nullptr.
+const char* stringArgument(DBusMessage* message) {
+    DBusMessageIter arguments;
+    const char* text = nullptr;
+    if (message && dbus->dbus_message_iter_init(message, &arguments) &&
+        dbus->dbus_message_iter_get_arg_type(&arguments) == DBUS_TYPE_STRING) {
+        dbus->dbus_message_iter_get_basic(&arguments, &text);
+    }
+    return text;
+}
+
+// NameOwnerChanged's name and new owner ("" when the name has gone); false for any other message.
+bool nameOwnerChange(DBusMessage* message, const char*& name, const char*& owner) {
+    if (!dbus->dbus_message_is_signal(message, DBUS_INTERFACE_DBUS, "NameOwnerChanged") ||
+        !dbus->dbus_message_has_signature(message, "sss")) {
+        return false;
+    }
+    const char* old = nullptr;
+    DBusError error;
+    dbus->dbus_error_init(&error);
+    const bool read = dbus->dbus_message_get_args(message, &error, DBUS_TYPE_STRING, &name, DBUS_TYPE_STRING, &old,
+                                                  DBUS_TYPE_STRING, &owner, DBUS_TYPE_INVALID);
+    dbus->dbus_error_free(&error);
+    return read;
+}
+
+// ---- Whether accessibility is wanted: the environment, or org.a11y.Status on the session bus.
+
+char explicitAddress[1024] = "";  // AT_SPI_BUS_ADDRESS: the bus is named, and joining it is asked for
+bool statusEnabled = false, statusScreenReader = false;
+
+enum class Stage { Off, AskingAddress, Connecting, Greeting, Embedding, Registered };
+Stage stage = Stage::Off;
+long long retryAt = 0, retryDelay = RETRY_FIRST_MS;
+int keystrokeListeners = 0;  // the registry's, each a screen reader that wants to hear keys
+bool registryAnswers = true;
+
+bool wanted() { return explicitAddress[0] || statusEnabled || statusScreenReader; }
+
+void join();
+void leave();
+
+void followWish() {
+    if (wanted() && stage == Stage::Off && !retryAt) join();
+    if (!wanted() && (stage != Stage::Off || retryAt)) leave();
+}
+
+// Reads IsEnabled and ScreenReaderEnabled from an a{sv} of org.a11y.Status's properties.
+void readStatus(DBusMessageIter& dictionary) {
+    DBusMessageIter entry, value;
+    for (; dbus->dbus_message_iter_get_arg_type(&dictionary) == DBUS_TYPE_DICT_ENTRY;
+         dbus->dbus_message_iter_next(&dictionary)) {
+        dbus->dbus_message_iter_recurse(&dictionary, &entry);
+        if (dbus->dbus_message_iter_get_arg_type(&entry) != DBUS_TYPE_STRING) continue;
+        const char* name = nullptr;
+        dbus->dbus_message_iter_get_basic(&entry, &name);
+        dbus->dbus_message_iter_next(&entry);
+        if (dbus->dbus_message_iter_get_arg_type(&entry) != DBUS_TYPE_VARIANT) continue;
+        dbus->dbus_message_iter_recurse(&entry, &value);
+        if (dbus->dbus_message_iter_get_arg_type(&value) != DBUS_TYPE_BOOLEAN) continue;
+        dbus_bool_t on = FALSE;
+        dbus->dbus_message_iter_get_basic(&value, &on);
+        if (std::strcmp(name, "IsEnabled") == 0) statusEnabled = on;
+        if (std::strcmp(name, "ScreenReaderEnabled") == 0) statusScreenReader = on;
+    }
+}
+
+void statusRead(DBusPendingCall* pending, void*) {
+    DBusMessage* reply = takeReply(pending);
+    DBusMessageIter arguments, dictionary;
+    statusEnabled = statusScreenReader = false;  // no launcher, or no answer: nobody asked for it
+    if (isReturn(reply) && dbus->dbus_message_has_signature(reply, "a{sv}") &&
+        dbus->dbus_message_iter_init(reply, &arguments)) {
+        dbus->dbus_message_iter_recurse(&arguments, &dictionary);
+        readStatus(dictionary);
+    }
+    if (reply) dbus->dbus_message_unref(reply);
+    followWish();
+}
+
+void askStatus() {
+    DBusMessage* message = launcherCall(DBUS_INTERFACE_PROPERTIES, "GetAll");
+    if (message) {
+        MessageWriter out(*dbus, message);
+        out.string(STATUS);
+    }
+    call(session.connection, message, statusRead);
+}
+
+bool sessionLost = false;
+
+DBusHandlerResult sessionMessage(DBusConnection*, DBusMessage* message, void*) {
+    const char* name = nullptr;
+    const char* owner = nullptr;
+    DBusMessageIter arguments, dictionary;
+    if (dbus->dbus_message_is_signal(message, DBUS_INTERFACE_LOCAL, "Disconnected")) {
+        sessionLost = true;
+    } else if (nameOwnerChange(message, name, owner)) {
+        // The launcher started or ended: what it says now counts.
+        if (std::strcmp(name, A11Y_BUS_NAME) == 0) {
+            if (*owner) {
+                askStatus();
+            } else {
+                statusEnabled = statusScreenReader = false;
+                followWish();
+            }
+        }
+    } else if (dbus->dbus_message_is_signal(message, DBUS_INTERFACE_PROPERTIES, "PropertiesChanged") &&
+               dbus->dbus_message_has_signature(message, "sa{sv}as") &&
+               dbus->dbus_message_iter_init(message, &arguments)) {
+        const char* interface = nullptr;
+        dbus->dbus_message_iter_get_basic(&arguments, &interface);
+        dbus->dbus_message_iter_next(&arguments);
+        if (std::strcmp(interface, STATUS) == 0) {
+            dbus->dbus_message_iter_recurse(&arguments, &dictionary);
+            readStatus(dictionary);
+            followWish();
+        }
+    }
+    return DBUS_HANDLER_RESULT_NOT_YET_HANDLED;
+}
+
+void sessionGreeted(DBusPendingCall* pending, void*) {
+    DBusMessage* reply = takeReply(pending);
+    if (!isReturn(reply)) sessionLost = true;
+    if (reply) dbus->dbus_message_unref(reply);
+}
+
+void sessionConnected() {
+    DBusConnection* bus = session.connection;
+    if (!dbus->dbus_connection_add_filter(bus, sessionMessage, nullptr, nullptr) ||
+        !call(bus, hello(), sessionGreeted)) {
+        sessionLost = true;
+        return;
+    }
+    // Without an error to fill these are sent without waiting for their answers.
+    dbus->dbus_bus_add_match(bus,
+                             "type='signal',sender='org.freedesktop.DBus',interface='org.freedesktop.DBus',"
+                             "member='NameOwnerChanged',arg0='org.a11y.Bus'",
+                             nullptr);
+    dbus->dbus_bus_add_match(bus,
+                             "type='signal',interface='org.freedesktop.DBus.Properties',"
+                             "member='PropertiesChanged',path='/org/a11y/bus',arg0='org.a11y.Status'",
+                             nullptr);
+    askStatus();
+}
+
+// ---- The accessibility bus and the registry.
+
+DisplayText announcedShown;
+SpokenText announcedDetails;
 
 void emit(int object, const char* interface, const char* member, const char* detail, int detail1, int detail2,
           const char* text) {
@@ -198,6 +448,8 @@ void emit(int object, const char* interface, const char* member, const char* det
     out.string(detail);
     out.int32(detail1);
     out.int32(detail2);
+    // A value that is no text says "ask me": libatspi drops what it kept of the property, and Orca says
+    // nothing of it.
     if (text) {
         out.open(DBUS_TYPE_VARIANT, "s");
         out.string(text);
@@ -208,12 +460,9 @@ void emit(int object, const char* interface, const char* member, const char* det
     out.close();
     out.open(DBUS_TYPE_ARRAY, "{sv}");
     out.close();
-    dbus->dbus_connection_send(tree.connection, signal, nullptr);
+    dbus->dbus_connection_send(access.connection, signal, nullptr);
     dbus->dbus_message_unref(signal);
 }
-
-constexpr char EVENT_OBJECT[] = "org.a11y.atspi.Event.Object";
-constexpr char EVENT_WINDOW[] = "org.a11y.atspi.Event.Window";
 
 // The window's activation as a screen reader follows it: the frame active, the display focused.
 void announceFocus() {
@@ -224,131 +473,337 @@ void announceFocus() {
     if (!tree.focused) emit(ATSPI_FRAME, EVENT_WINDOW, "Deactivate", "", 0, 0, "Zifferon");
 }
 
+void announceShown() {
+    const int on = tree.shown ? 1 : 0;
+    for (int object = ATSPI_FRAME; object < ATSPI_OBJECT_COUNT; ++object) {
+        emit(object, EVENT_OBJECT, "StateChanged", "showing", on, 0, nullptr);
+        emit(object, EVENT_OBJECT, "StateChanged", "visible", on, 0, nullptr);
+    }
+}
+
+// Key releases are selected only while a screen reader may hear them.
+void selectKeyReleases(bool on) {
+    XWindowAttributes attributes;
+    if (!XGetWindowAttributes(tree.display, tree.window, &attributes)) return;
+    const long mask = on ? attributes.your_event_mask | KeyReleaseMask : attributes.your_event_mask & ~KeyReleaseMask;
+    if (mask != attributes.your_event_mask) XSelectInput(tree.display, tree.window, mask);
+}
+
+void listenersCounted(DBusPendingCall* pending, void*) {
+    DBusMessage* reply = takeReply(pending);
+    DBusMessageIter arguments, listeners;
+    int count = 0;
+    if (isReturn(reply) && dbus->dbus_message_has_signature(reply, "a(souua(iisi)u(bbb))") &&
+        dbus->dbus_message_iter_init(reply, &arguments)) {
+        dbus->dbus_message_iter_recurse(&arguments, &listeners);
+        for (; dbus->dbus_message_iter_get_arg_type(&listeners) == DBUS_TYPE_STRUCT && count < 1000000;
+             dbus->dbus_message_iter_next(&listeners)) {
+            ++count;
+        }
+    }
+    if (reply) dbus->dbus_message_unref(reply);
+    if (stage == Stage::Registered) keystrokeListeners = count;
+}
+
+void countListeners() {
+    call(access.connection, methodCall(REGISTRY, DEC_PATH, DEC, "GetKeystrokeListeners"), listenersCounted);
+}
+
 void embedded(DBusPendingCall* pending, void*) {
     DBusMessage* reply = takeReply(pending);
     DBusMessageIter arguments, socket;
     const char* name = nullptr;
     const char* path = nullptr;
-    if (reply && dbus->dbus_message_get_type(reply) == DBUS_MESSAGE_TYPE_METHOD_RETURN &&
-        dbus->dbus_message_iter_init(reply, &arguments) &&
-        dbus->dbus_message_iter_get_arg_type(&arguments) == DBUS_TYPE_STRUCT) {
+    if (isReturn(reply) && dbus->dbus_message_has_signature(reply, "(so)") &&
+        dbus->dbus_message_iter_init(reply, &arguments)) {
         dbus->dbus_message_iter_recurse(&arguments, &socket);
-        if (dbus->dbus_message_iter_get_arg_type(&socket) == DBUS_TYPE_STRING) {
-            dbus->dbus_message_iter_get_basic(&socket, &name);
-            dbus->dbus_message_iter_next(&socket);
-            if (dbus->dbus_message_iter_get_arg_type(&socket) == DBUS_TYPE_OBJECT_PATH) {
-                dbus->dbus_message_iter_get_basic(&socket, &path);
-            }
-        }
+        dbus->dbus_message_iter_get_basic(&socket, &name);
+        dbus->dbus_message_iter_next(&socket);
+        dbus->dbus_message_iter_get_basic(&socket, &path);
     }
-    if (name && path && copyText(name, tree.socketName, sizeof tree.socketName) &&
+    if (stage == Stage::Embedding && name && path && copyText(name, tree.socketName, sizeof tree.socketName) &&
         copyText(path, tree.socketPath, sizeof tree.socketPath)) {
         stage = Stage::Registered;
+        retryDelay = RETRY_FIRST_MS;
+        registryAnswers = true;
+        takeAnnouncement();  // what was done while nobody listened is not news
+        announcedShown = displayText(false);
+        announcedDetails = spokenDetails();
+        selectKeyReleases(true);
+        countListeners();
         if (tree.focused) announceFocus();
-    } else {
-        lost = true;  // no registry: nobody would ever read the tree
     }
+    // Else no registry yet: it is embedded into when it appears.
     if (reply) dbus->dbus_message_unref(reply);
 }
 
-// The accessibility bus said who we are: the registry can now embed our root under its own.
-void registered(DBusPendingCall* pending, void*) {
-    DBusMessage* reply = takeReply(pending);
-    const char* name = stringAnswer(reply);
-    if (name && copyText(name, tree.uniqueName, sizeof tree.uniqueName)) {
-        dbus->dbus_bus_set_unique_name(tree.connection, name);
-        DBusMessage* embed = dbus->dbus_message_new_method_call(
-            "org.a11y.atspi.Registry", "/org/a11y/atspi/accessible/root", "org.a11y.atspi.Socket", "Embed");
-        if (embed) {
-            char root[48];
-            atspiPath(ATSPI_ROOT, root);
-            MessageWriter out(*dbus, embed);
-            out.reference(tree.uniqueName, root);
-        }
-        if (!call(tree.connection, embed, embedded)) lost = true;
-    } else {
-        lost = true;
+void embed() {
+    DBusMessage* message = methodCall(REGISTRY, "/org/a11y/atspi/accessible/root", "org.a11y.atspi.Socket", "Embed");
+    if (message) {
+        char root[48];
+        atspiPath(ATSPI_ROOT, root);
+        MessageWriter out(*dbus, message);
+        out.reference(tree.uniqueName, root);
     }
-    if (reply) dbus->dbus_message_unref(reply);
+    stage = Stage::Embedding;
+    call(access.connection, message, embedded);
 }
+
+void passAllHeld();
+bool accessLost = false;
 
 DBusHandlerResult answerCall(DBusConnection*, DBusMessage* message, void*) { return answerAtspiCall(tree, message); }
 
-DBusHandlerResult watchDisconnect(DBusConnection*, DBusMessage* message, void*) {
-    if (dbus->dbus_message_is_signal(message, DBUS_INTERFACE_LOCAL, "Disconnected")) lost = true;
+DBusHandlerResult accessMessage(DBusConnection*, DBusMessage* message, void*) {
+    const char* name = nullptr;
+    const char* owner = nullptr;
+    if (dbus->dbus_message_is_signal(message, DBUS_INTERFACE_LOCAL, "Disconnected")) {
+        accessLost = true;
+    } else if (nameOwnerChange(message, name, owner) && std::strcmp(name, REGISTRY) == 0 && stage >= Stage::Embedding) {
+        // A registry that ended knows nobody; its successor is told about this program again.
+        keystrokeListeners = 0;
+        passAllHeld();
+        if (*owner) {
+            embed();
+        } else {
+            stage = Stage::Embedding;
+        }
+    } else if ((dbus->dbus_message_is_signal(message, DEVICE_LISTENER, "KeystrokeListenerRegistered") ||
+                dbus->dbus_message_is_signal(message, DEVICE_LISTENER, "KeystrokeListenerDeregistered")) &&
+               stage == Stage::Registered) {
+        countListeners();
+    }
     return DBUS_HANDLER_RESULT_NOT_YET_HANDLED;
 }
 
-void connectAccessibilityBus(const char* address) {
-    tree.connection = openBus(address);
-    if (!tree.connection) return;
-    static const DBusObjectPathVTable objects = {nullptr, answerCall, nullptr, nullptr, nullptr, nullptr};
-    if (!dbus->dbus_connection_try_register_fallback(tree.connection, "/org/a11y/atspi", &objects, nullptr, nullptr) ||
-        !dbus->dbus_connection_add_filter(tree.connection, watchDisconnect, nullptr, nullptr) ||
-        !call(tree.connection, hello(), registered)) {
-        closeBus(tree.connection);
-        return;
+// The accessibility bus said who we are: the registry can now embed our root under its own.
+void greeted(DBusPendingCall* pending, void*) {
+    DBusMessage* reply = takeReply(pending);
+    const char* name = isReturn(reply) ? stringArgument(reply) : nullptr;
+    if (stage == Stage::Greeting && name && copyText(name, tree.uniqueName, sizeof tree.uniqueName)) {
+        dbus->dbus_bus_set_unique_name(access.connection, name);
+        dbus->dbus_bus_add_match(access.connection,
+                                 "type='signal',sender='org.freedesktop.DBus',interface='org.freedesktop.DBus',"
+                                 "member='NameOwnerChanged',arg0='org.a11y.atspi.Registry'",
+                                 nullptr);
+        dbus->dbus_bus_add_match(access.connection,
+                                 "type='signal',sender='org.a11y.atspi.Registry',"
+                                 "interface='org.a11y.atspi.DeviceEventListener'",
+                                 nullptr);
+        embed();
+    } else if (stage == Stage::Greeting) {
+        accessLost = true;
     }
-    stage = Stage::Registering;
+    if (reply) dbus->dbus_message_unref(reply);
+}
+
+void accessConnected() {
+    static const DBusObjectPathVTable objects = {nullptr, answerCall, nullptr, nullptr, nullptr, nullptr};
+    tree.connection = access.connection;
+    stage = Stage::Greeting;
+    if (!dbus->dbus_connection_try_register_fallback(access.connection, "/org/a11y/atspi", &objects, nullptr,
+                                                     nullptr) ||
+        !dbus->dbus_connection_add_filter(access.connection, accessMessage, nullptr, nullptr) ||
+        !call(access.connection, hello(), greeted)) {
+        accessLost = true;
+    }
 }
 
 void addressFound(DBusPendingCall* pending, void*) {
     DBusMessage* reply = takeReply(pending);
-    const char* address = stringAnswer(reply);
-    if (!address || !*address || !copyText(address, busAddress, sizeof busAddress)) lost = true;
+    const char* address = isReturn(reply) ? stringArgument(reply) : nullptr;
+    if (stage == Stage::AskingAddress) {
+        if (localAddress(address) && startConnecting(access, address)) {
+            stage = Stage::Connecting;
+        } else {
+            accessLost = true;
+        }
+    }
     if (reply) dbus->dbus_message_unref(reply);
 }
 
-// The session bus is asked for the accessibility bus's address; its launcher starts on the question.
-void askSessionBus(const char* address) {
-    session = openBus(address);
-    if (!session) return;
-    DBusPendingCall* ignored = nullptr;
-    DBusMessage* greeting = hello();
-    const bool greeted =
-        greeting && dbus->dbus_connection_send_with_reply(session, greeting, &ignored, DBUS_TIMEOUT_INFINITE);
-    if (greeting) dbus->dbus_message_unref(greeting);
-    if (ignored) dbus->dbus_pending_call_unref(ignored);
-    if (!greeted ||
-        !call(session,
-              dbus->dbus_message_new_method_call("org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus", "GetAddress"),
-              addressFound)) {
-        closeBus(session);
+void join() {
+    accessLost = false;
+    if (explicitAddress[0]) {
+        stage = startConnecting(access, explicitAddress) ? Stage::Connecting : Stage::Off;
+        if (stage == Stage::Off) accessLost = true;
         return;
     }
     stage = Stage::AskingAddress;
+    if (!call(session.connection, launcherCall("org.a11y.Bus", "GetAddress"), addressFound)) accessLost = true;
 }
 
-void endBridge() {
-    closeBus(session);
-    closeBus(tree.connection);
+void leave() {
+    if (stage == Stage::Registered) selectKeyReleases(false);
+    closeBus(access);
+    tree.connection = nullptr;
     stage = Stage::Off;
-    lost = false;
+    keystrokeListeners = 0;
+    retryAt = 0;
+    accessLost = false;
+    passAllHeld();
 }
 
-DBusConnection* activeBus() { return stage == Stage::AskingAddress ? session : tree.connection; }
+// The accessibility bus went away or would not have us: left, and tried again later while it is wanted.
+void accessFailed() {
+    leave();
+    if (!wanted()) return;
+    retryAt = nowMs() + retryDelay;
+    retryDelay = retryDelay * 2 > RETRY_LAST_MS ? RETRY_LAST_MS : retryDelay * 2;
+}
 
-void rememberDisplay() {
-    announcedShown = displayText(false);
-    announcedSpoken = spokenDisplay();
+// ---- Keys to the screen reader.
+
+enum class Verdict : std::uint8_t { Asking, Pass, Drop };
+struct Held {
+    XEvent event;
+    Verdict verdict;
+    unsigned question;  // what the answer names
+    long long askedAt;
+};
+Held held[HOLD_LIMIT];
+int heldFirst = 0, heldCount = 0;
+unsigned lastQuestion = 0;
+
+Held& heldAt(int i) { return held[(heldFirst + i) % HOLD_LIMIT]; }
+
+bool askingAboutKeys() { return stage == Stage::Registered && keystrokeListeners > 0 && registryAnswers; }
+
+void passAllHeld() {
+    for (int i = 0; i < heldCount; ++i) {
+        if (heldAt(i).verdict == Verdict::Asking) heldAt(i).verdict = Verdict::Pass;
+    }
+}
+
+void keyAnswered(DBusPendingCall* pending, void* data) {
+    DBusMessage* reply = takeReply(pending);
+    registryAnswers = true;
+    dbus_bool_t consumed = FALSE;
+    if (isReturn(reply) && dbus->dbus_message_has_signature(reply, "b")) {
+        DBusMessageIter arguments;
+        dbus->dbus_message_iter_init(reply, &arguments);
+        dbus->dbus_message_iter_get_basic(&arguments, &consumed);
+    }
+    const auto question = static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(data));
+    for (int i = 0; i < heldCount; ++i) {
+        Held& entry = heldAt(i);
+        if (entry.verdict == Verdict::Asking && entry.question == question) {
+            entry.verdict = consumed ? Verdict::Drop : Verdict::Pass;
+        }
+    }
+    if (reply) dbus->dbus_message_unref(reply);
+}
+
+// The key as GTK's bridge describes it: (type, keysym, keycode, modifiers, time, text, whether it is text).
+// The text is the character typed, in UTF-8; a key that types none has "", which Orca reads as the keysym's
+// name.
+DBusMessage* keyMessage(const XKeyEvent& key) {
+    XKeyEvent copy = key;
+    char typed[8];
+    KeySym keysym = NoSymbol;
+    const int count = XLookupString(&copy, typed, sizeof typed, &keysym, nullptr);
+    // Latin-1 keysyms are their characters, Unicode keysyms theirs plus 0x1000000; a keypad key with Num
+    // Lock on types the character XLookupString gives.
+    unsigned long code = 0;
+    if ((keysym >= 0x20 && keysym <= 0x7E) || (keysym >= 0xA0 && keysym <= 0xFF)) {
+        code = keysym;
+    } else if (keysym >= 0x10000A0 && keysym <= 0x110FFFF && !(keysym >= 0x100D800 && keysym <= 0x100DFFF)) {
+        code = keysym - 0x1000000;
+    } else if (count == 1 && typed[0] >= 0x20 && typed[0] <= 0x7E) {
+        code = static_cast<unsigned char>(typed[0]);
+    }
+    char text[5] = "";
+    if (code >= 0x10000) {
+        text[0] = static_cast<char>(0xF0 | (code >> 18));
+        text[1] = static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+        text[2] = static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+        text[3] = static_cast<char>(0x80 | (code & 0x3F));
+    } else if (code >= 0x800) {
+        text[0] = static_cast<char>(0xE0 | (code >> 12));
+        text[1] = static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+        text[2] = static_cast<char>(0x80 | (code & 0x3F));
+    } else if (code >= 0x80) {
+        text[0] = static_cast<char>(0xC0 | (code >> 6));
+        text[1] = static_cast<char>(0x80 | (code & 0x3F));
+    } else if (code) {
+        text[0] = static_cast<char>(code);
+    }
+    const bool isText = code != 0;
+    DBusMessage* message = methodCall(REGISTRY, DEC_PATH, DEC, "NotifyListenersSync");
+    if (!message) return nullptr;
+    MessageWriter out(*dbus, message);
+    out.open(DBUS_TYPE_STRUCT, nullptr);
+    out.uint32(key.type == KeyPress ? 0 : 1);  // a press, a release
+    out.int32(static_cast<int>(keysym & 0x7FFFFFFF));
+    out.int16(static_cast<int>(key.keycode & 0x7FFF));
+    out.int16(static_cast<int>(key.state & 0x7FFF));
+    out.int32(static_cast<int>(key.time & 0x7FFFFFFF));
+    out.string(text);
+    out.boolean(isText);
+    out.close();
+    return message;
 }
 
 }  // namespace
+
+bool atspiTakeInput(const XEvent& event, void (*handle)(XEvent&)) {
+    if (event.type == KeyRelease) {
+        // A release types nothing: the screen reader hears it, and its answer does not matter.
+        if (askingAboutKeys()) {
+            if (DBusMessage* message = keyMessage(event.xkey)) {
+                dbus->dbus_message_set_no_reply(message, TRUE);
+                dbus->dbus_connection_send(access.connection, message, nullptr);
+                dbus->dbus_message_unref(message);
+            }
+        }
+        return true;
+    }
+    const bool asking = event.type == KeyPress && askingAboutKeys();
+    if (heldCount == 0 && !asking) return false;
+    while (heldCount == HOLD_LIMIT) {
+        Held& oldest = heldAt(0);
+        heldFirst = (heldFirst + 1) % HOLD_LIMIT;
+        --heldCount;
+        if (oldest.verdict != Verdict::Drop) handle(oldest.event);
+    }
+    Held& entry = heldAt(heldCount++);
+    entry.event = event;
+    entry.verdict = Verdict::Pass;  // a press of the pointer only keeps its place behind the keys
+    if (asking) {
+        entry.question = ++lastQuestion;
+        entry.askedAt = nowMs();
+        if (call(access.connection, keyMessage(event.xkey), keyAnswered,
+                 reinterpret_cast<void*>(static_cast<std::uintptr_t>(entry.question)))) {
+            entry.verdict = Verdict::Asking;
+        }
+    }
+    return true;
+}
+
+void atspiReleaseInput(void (*handle)(XEvent&)) {
+    while (heldCount > 0 && heldAt(0).verdict != Verdict::Asking) {
+        Held& oldest = heldAt(0);
+        heldFirst = (heldFirst + 1) % HOLD_LIMIT;
+        --heldCount;
+        if (oldest.verdict == Verdict::Pass) handle(oldest.event);
+    }
+}
 
 void startAtspiBridge(Display* display, Window window, int scale) {
     if (started) return;
     started = true;
     if (std::getenv("NO_AT_BRIDGE")) return;
-    char address[1024];
-    bool direct = false;
-    if (const char* announced = std::getenv("AT_SPI_BUS_ADDRESS"); announced && *announced) {
-        direct = copyText(announced, address, sizeof address);
-    } else {
-        direct = rootWindowBus(display, address, sizeof address);
+    char sessionAddress[1024] = "";
+    if (const char* named = std::getenv("AT_SPI_BUS_ADDRESS"); named && *named) {
+        if (!localAddress(named) || !copyText(named, explicitAddress, sizeof explicitAddress)) return;
+    } else if (!sessionBusAddress(sessionAddress, sizeof sessionAddress)) {
+        return;
     }
-    if (!direct && !sessionBus(address, sizeof address)) return;
     dbus = loadDbusLibrary();
-    if (!dbus) return;
+    if (!dbus || !dbus->dbus_threads_init_default()) {
+        dbus = nullptr;
+        return;
+    }
 
     tree.dbus = dbus;
     tree.display = display;
@@ -357,16 +812,16 @@ void startAtspiBridge(Display* display, Window window, int scale) {
     XWindowAttributes attributes;
     if (XGetWindowAttributes(display, window, &attributes)) {
         XSelectInput(display, window, attributes.your_event_mask | FocusChangeMask);
+        tree.shown = attributes.map_state == IsViewable;
     }
     Window focus = None;
     int revert = 0;
     XGetInputFocus(display, &focus, &revert);
     tree.focused = focus == window;
-    rememberDisplay();
-    if (direct) {
-        connectAccessibilityBus(address);
-    } else {
-        askSessionBus(address);
+    if (explicitAddress[0]) {
+        join();
+    } else if (!startConnecting(session, sessionAddress)) {
+        dbus = nullptr;
     }
 }
 
@@ -382,59 +837,129 @@ void atspiFocusChanged(const XFocusChangeEvent& event) {
     announceFocus();
 }
 
-void atspiAfterPaint() {
-    if (stage != Stage::Registered) return;
-    const SpokenText spoken = spokenDisplay();
-    if (std::strcmp(spoken.text.data(), announcedSpoken.text.data()) == 0) return;
-    const DisplayText shown = displayText(false);
-    // The display's text is replaced as a whole, then its name, which is what Orca speaks.
-    emit(ATSPI_DISPLAY, EVENT_OBJECT, "TextChanged", "delete", 0, static_cast<int>(announcedShown.length),
-         announcedShown.text.data());
-    emit(ATSPI_DISPLAY, EVENT_OBJECT, "TextChanged", "insert", 0, static_cast<int>(shown.length), shown.text.data());
-    emit(ATSPI_DISPLAY, EVENT_OBJECT, "PropertyChange", "accessible-name", 0, 0, spoken.text.data());
-    announcedShown = shown;
-    announcedSpoken = spoken;
+void atspiWindowShown(bool shown) {
+    if (!dbus || shown == tree.shown) return;
+    tree.shown = shown;
+    announceShown();
 }
 
-bool serviceAtspiBridge(pollfd& bus) {
-    bus = {-1, 0, 0};
-    DBusConnection* connection = activeBus();
-    if (stage == Stage::Off || !connection) return false;
+void atspiAnnounce() {
+    if (stage != Stage::Registered || !announcementWaiting()) return;
+    const SpokenText said = takeAnnouncement();
+    const DisplayText shown = displayText(false);
+    const SpokenText name = spokenDisplay();
+    if (std::strcmp(shown.text.data(), announcedShown.text.data()) != 0) {
+        // The display's text is replaced as a whole.
+        emit(ATSPI_DISPLAY, EVENT_OBJECT, "TextChanged", "delete", 0, static_cast<int>(announcedShown.length),
+             announcedShown.text.data());
+        emit(ATSPI_DISPLAY, EVENT_OBJECT, "TextChanged", "insert", 0, static_cast<int>(shown.length),
+             shown.text.data());
+        announcedShown = shown;
+    }
+    // What Orca 43 speaks is a change of the focused display's name, once it differs from the last it
+    // heard: a name that is no text first makes it forget that one, so 0 + 5 = says "5" after "5". What is
+    // said may be more than the name ("5, plus"); then the name is dropped again, and read anew when asked.
+    emit(ATSPI_DISPLAY, EVENT_OBJECT, "PropertyChange", "accessible-name", 0, 0, nullptr);
+    emit(ATSPI_DISPLAY, EVENT_OBJECT, "PropertyChange", "accessible-name", 0, 0, said.text.data());
+    if (std::strcmp(said.text.data(), name.text.data()) != 0) {
+        emit(ATSPI_DISPLAY, EVENT_OBJECT, "PropertyChange", "accessible-name", 0, 0, nullptr);
+    }
+    // The description (what is pending, the memory) is read when asked, never spoken on its own.
+    const SpokenText details = spokenDetails();
+    if (std::strcmp(details.text.data(), announcedDetails.text.data()) != 0) {
+        emit(ATSPI_DISPLAY, EVENT_OBJECT, "PropertyChange", "accessible-description", 0, 0, nullptr);
+        announcedDetails = details;
+    }
+}
+
+int serviceAtspiBridge(pollfd* fds) {
+    for (int i = 0; i < ATSPI_POLL_COUNT; ++i) fds[i] = {-1, 0, 0};
+    if (!dbus) return -1;
+    const long long now = nowMs();
+    DBusConnection* made = nullptr;
+    if (connectingDone(session, made)) {
+        if (made) {
+            sessionConnected();
+        } else {
+            sessionLost = true;
+        }
+    }
+    if (connectingDone(access, made) && stage == Stage::Connecting) {
+        if (made) {
+            accessConnected();
+        } else {
+            accessLost = true;
+        }
+    }
+    if (retryAt && now >= retryAt) {
+        retryAt = 0;
+        if (wanted() && stage == Stage::Off) join();
+    }
     // Reading and writing never wait here; libdbus may have read messages while writing, so what is queued is
-    // dispatched whether or not the socket is readable now.
-    handleWatches();
-    for (int budget = DISPATCH_BUDGET; budget > 0 && !lost && tree.pressedKey < 0; --budget) {
-        if (dbus->dbus_connection_dispatch(connection) != DBUS_DISPATCH_DATA_REMAINS) break;
+    // dispatched whether or not the socket is readable now, unless the bus is not taking the answers.
+    for (Bus* bus : {&session, &access}) {
+        if (!bus->connection) continue;
+        handleWatches(*bus);
+        for (int budget = DISPATCH_BUDGET; budget > 0 && !congested(*bus) && tree.pressedKey < 0; --budget) {
+            if (dbus->dbus_connection_dispatch(bus->connection) != DBUS_DISPATCH_DATA_REMAINS) break;
+        }
+        if (!dbus->dbus_connection_get_is_connected(bus->connection)) {
+            (bus == &session ? sessionLost : accessLost) = true;
+        }
     }
     if (tree.pressedKey >= 0) {
         // The answer has been sent (libdbus writes at once what the socket takes); now the key works as a
         // click on it would.
-        handleWatches();
+        handleWatches(access);
         const int key = tree.pressedKey;
         tree.pressedKey = -1;
         pressAccessibleKey(key);
     }
-    if (!dbus->dbus_connection_get_is_connected(connection) ||
-        dbus->dbus_connection_get_outgoing_size(connection) > MAX_OUTGOING_BYTES) {
-        lost = true;
-    }
-    if (lost) {
-        endBridge();
-        return false;
-    }
-    if (stage == Stage::AskingAddress && busAddress[0]) {
+    if (sessionLost) {
+        // Nothing more can be learnt: the bridge ends.
+        sessionLost = false;
+        statusEnabled = statusScreenReader = false;
         closeBus(session);
-        stage = Stage::Off;
-        connectAccessibilityBus(busAddress);
-        busAddress[0] = '\0';
-        return stage != Stage::Off;  // one more turn, to greet the new bus
+        if (!explicitAddress[0]) leave();
     }
-    bus = watchedSocket();
-    return dbus->dbus_connection_get_dispatch_status(activeBus()) == DBUS_DISPATCH_DATA_REMAINS;
+    if (accessLost) accessFailed();
+
+    // A wait for the screen reader's verdict that ran out lets every held key through.
+    long long wake = -1;
+    for (int i = 0; i < heldCount; ++i) {
+        const Held& entry = heldAt(i);
+        if (entry.verdict != Verdict::Asking) continue;
+        if (now - entry.askedAt >= KEY_ANSWER_LIMIT_MS) {
+            registryAnswers = false;
+            passAllHeld();
+            break;
+        }
+        wake = entry.askedAt + KEY_ANSWER_LIMIT_MS;
+        break;
+    }
+    for (const long long at : {session.connecting ? session.connectDeadline : 0LL,
+                               access.connecting ? access.connectDeadline : 0LL, retryAt}) {
+        if (at && (wake < 0 || at < wake)) wake = at;
+    }
+    fds[0] = watchedSocket(session);
+    fds[1] = watchedSocket(access);
+    if (Connector* connecting = session.connecting ? session.connecting : access.connecting) {
+        fds[2] = {connecting->wake[0], POLLIN, 0};
+    }
+    bool more = false;
+    for (Bus* bus : {&session, &access}) {
+        more = more || (bus->connection && !congested(*bus) &&
+                        dbus->dbus_connection_get_dispatch_status(bus->connection) == DBUS_DISPATCH_DATA_REMAINS);
+    }
+    // Input whose answer came is handled before the loop sleeps.
+    if (more || (heldCount > 0 && heldAt(0).verdict != Verdict::Asking)) return 0;
+    return wake < 0 ? -1 : static_cast<int>(wake > now ? wake - now : 0);
 }
 
 void stopAtspiBridge() {
-    if (dbus) endBridge();
+    if (!dbus) return;
+    leave();
+    closeBus(session);
 }
 
 }  // namespace zifferon

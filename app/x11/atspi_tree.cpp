@@ -2,6 +2,8 @@
 
 #include <X11/keysym.h>
 
+#include <algorithm>
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
@@ -11,7 +13,10 @@ namespace zifferon {
 
 namespace {
 
-constexpr int OBJECT_COUNT = ATSPI_FIRST_KEY + ACCESSIBLE_KEY_COUNT;
+constexpr int OBJECT_COUNT = ATSPI_OBJECT_COUNT;
+static_assert(OBJECT_COUNT == ATSPI_FIRST_KEY + ACCESSIBLE_KEY_COUNT);
+constexpr char BRIDGE_PATH[] = "/org/a11y/atspi";
+constexpr char OBJECTS_PATH[] = "/org/a11y/atspi/accessible";
 constexpr char ROOT_PATH[] = "/org/a11y/atspi/accessible/root";
 constexpr char OBJECT_PREFIX[] = "/org/a11y/atspi/accessible/";
 constexpr char CACHE_PATH[] = "/org/a11y/atspi/cache";
@@ -24,6 +29,7 @@ constexpr char ACTION[] = "org.a11y.atspi.Action";
 constexpr char TEXT[] = "org.a11y.atspi.Text";
 constexpr char CACHE[] = "org.a11y.atspi.Cache";
 constexpr char PROPERTIES[] = "org.freedesktop.DBus.Properties";
+constexpr char INTROSPECTABLE[] = "org.freedesktop.DBus.Introspectable";
 
 constexpr char ACTION_NAME[] = "click";
 
@@ -31,7 +37,8 @@ constexpr char ACTION_NAME[] = "click";
 constexpr unsigned ROLE_FRAME = 23, ROLE_PUSH_BUTTON = 43, ROLE_STATUS_BAR = 54, ROLE_APPLICATION = 75;
 // And its state numbers, bits of a 64-bit set.
 constexpr unsigned STATE_ACTIVE = 1, STATE_ENABLED = 8, STATE_FOCUSABLE = 11, STATE_FOCUSED = 12, STATE_SENSITIVE = 24,
-                   STATE_SHOWING = 25, STATE_SINGLE_LINE = 26, STATE_VISIBLE = 30, STATE_READ_ONLY = 43;
+                   STATE_SHOWING = ATSPI_STATE_SHOWING, STATE_SINGLE_LINE = 26, STATE_VISIBLE = ATSPI_STATE_VISIBLE,
+                   STATE_READ_ONLY = 43;
 // Coordinates relative to the screen, to the window, to the parent.
 constexpr unsigned COORDS_SCREEN = 0;
 constexpr unsigned TEXT_BOUNDARY_CHAR = 0;
@@ -39,13 +46,15 @@ constexpr unsigned TEXT_BOUNDARY_CHAR = 0;
 bool isKey(int object) { return object >= ATSPI_FIRST_KEY && object < OBJECT_COUNT; }
 const AccessibleKey& keyOf(int object) { return ACCESSIBLE_KEYS[static_cast<std::size_t>(object - ATSPI_FIRST_KEY)]; }
 
+// The object at path, or -1. Only the paths atspiPath writes count: /org/a11y/atspi/accessible/42 is object
+// 42, while .../042 and .../0 are no object at all.
 int objectAt(const char* path) {
     if (std::strcmp(path, ROOT_PATH) == 0) return ATSPI_ROOT;
     const std::size_t prefix = sizeof OBJECT_PREFIX - 1;
     if (std::strncmp(path, OBJECT_PREFIX, prefix) != 0) return -1;
-    int number = 0;
     const char* digit = path + prefix;
-    if (!*digit) return -1;
+    if (*digit < '1' || *digit > '9') return -1;
+    int number = 0;
     for (; *digit; ++digit) {
         if (*digit < '0' || *digit > '9' || number > OBJECT_COUNT) return -1;
         number = number * 10 + (*digit - '0');
@@ -97,6 +106,18 @@ struct Name {
     const char* text;
 };
 
+// The display's description: what is pending and the memory ("pending and; memory 15"), often nothing.
+Name descriptionOf(int object) {
+    Name description{};
+    if (object == ATSPI_DISPLAY) {
+        description.spoken = spokenDetails();
+        description.text = description.spoken.text.data();
+    } else {
+        description.text = isKey(object) ? keyOf(object).description : "";
+    }
+    return description;
+}
+
 Name nameOf(int object) {
     Name name{};
     switch (object) {
@@ -111,8 +132,6 @@ Name nameOf(int object) {
     return name;
 }
 
-const char* descriptionOf(int object) { return isKey(object) ? keyOf(object).description : ""; }
-
 struct States {
     unsigned words[2] = {0, 0};
     void add(unsigned state) { words[state / 32] |= 1u << (state % 32); }
@@ -121,7 +140,12 @@ struct States {
 States statesOf(const AtspiTree& tree, int object) {
     States states;
     if (object == ATSPI_ROOT) return states;
-    for (const unsigned state : {STATE_ENABLED, STATE_SENSITIVE, STATE_SHOWING, STATE_VISIBLE}) states.add(state);
+    for (const unsigned state : {STATE_ENABLED, STATE_SENSITIVE}) states.add(state);
+    // A minimised window is neither showing nor visible, and nor is anything in it.
+    if (tree.shown) {
+        states.add(STATE_SHOWING);
+        states.add(STATE_VISIBLE);
+    }
     if (object == ATSPI_FRAME && tree.focused) states.add(STATE_ACTIVE);
     if (object == ATSPI_DISPLAY) {
         // The display is where the focus is while the window has it: the keys are worked by their
@@ -182,7 +206,7 @@ Extents extentsOf(const AtspiTree& tree, int object, unsigned coordinates) {
     if (object == ATSPI_DISPLAY) face = DISPLAY_FACE_RECT;
     if (isKey(object)) face = keyOf(object).face;
     int originX = 0, originY = 0;
-    if (coordinates == COORDS_SCREEN) {
+    if (coordinates == COORDS_SCREEN && tree.display) {
         Window child;
         XTranslateCoordinates(tree.display, tree.window, DefaultRootWindow(tree.display), 0, 0, &originX, &originY,
                               &child);
@@ -260,25 +284,43 @@ void writeCacheItem(const AtspiTree& tree, MessageWriter& out, int object) {
     writeInterfaces(out, object);
     out.string(nameOf(object).text);
     out.uint32(roleOf(object));
-    out.string(descriptionOf(object));
+    out.string(descriptionOf(object).text);
     writeStates(tree, out, object);
     out.close();
 }
 
+struct Property {
+    const char* name;
+    const char* type;
+};
+
 struct PropertyNames {
-    const char* names[8];
+    Property properties[8];
     int count;
 };
 
 PropertyNames propertiesOf(const char* interface) {
     if (std::strcmp(interface, ACCESSIBLE) == 0) {
-        return {{"Name", "Description", "Parent", "ChildCount", "Locale", "AccessibleId", "HelpText"}, 7};
+        return {{{"Name", "s"},
+                 {"Description", "s"},
+                 {"Parent", "(so)"},
+                 {"ChildCount", "i"},
+                 {"Locale", "s"},
+                 {"AccessibleId", "s"},
+                 {"HelpText", "s"}},
+                7};
     }
     if (std::strcmp(interface, APPLICATION) == 0) {
-        return {{"ToolkitName", "Version", "ToolkitVersion", "AtspiVersion", "InterfaceVersion", "Id"}, 6};
+        return {{{"ToolkitName", "s"},
+                 {"Version", "s"},
+                 {"ToolkitVersion", "s"},
+                 {"AtspiVersion", "s"},
+                 {"InterfaceVersion", "u"},
+                 {"Id", "i"}},
+                6};
     }
-    if (std::strcmp(interface, ACTION) == 0) return {{"NActions"}, 1};
-    if (std::strcmp(interface, TEXT) == 0) return {{"CharacterCount", "CaretOffset"}, 2};
+    if (std::strcmp(interface, ACTION) == 0) return {{{"NActions", "i"}}, 1};
+    if (std::strcmp(interface, TEXT) == 0) return {{{"CharacterCount", "i"}, {"CaretOffset", "i"}}, 2};
     return {{}, 0};
 }
 
@@ -301,7 +343,7 @@ bool writeProperty(const AtspiTree& tree, MessageWriter& out, int object, const 
     if (is(ACCESSIBLE, "Name")) {
         text(nameOf(object).text);
     } else if (is(ACCESSIBLE, "Description")) {
-        text(descriptionOf(object));
+        text(descriptionOf(object).text);
     } else if (is(ACCESSIBLE, "Parent")) {
         out.open(DBUS_TYPE_VARIANT, "(so)");
         writeParent(tree, out, object);
@@ -384,8 +426,8 @@ bool answerProperties(Call& call, int object) {
         const PropertyNames properties = propertiesOf(interface);
         for (int i = 0; hasInterface(object, interface) && i < properties.count; ++i) {
             out.open(DBUS_TYPE_DICT_ENTRY, nullptr);
-            out.string(properties.names[i]);
-            writeProperty(call.tree, out, object, interface, properties.names[i]);
+            out.string(properties.properties[i].name);
+            writeProperty(call.tree, out, object, interface, properties.properties[i].name);
             out.close();
         }
         out.close();
@@ -595,11 +637,12 @@ bool answerText(Call& call, int object) {
         // A character is a character; every larger unit is the whole line, with nothing before or after it.
         const int step = call.is(TEXT, "GetTextBeforeOffset") ? -1 : (call.is(TEXT, "GetTextAfterOffset") ? 1 : 0);
         if (boundary == TEXT_BOUNDARY_CHAR) {
-            const int at = offset + step;
+            // In 64 bits: the client's offset may be INT_MAX, and the character after it is no int.
+            const long long at = static_cast<long long>(offset) + step;
             if (at < 0 || at >= length) {
                 range(at < 0 ? 0 : length, at < 0 ? 0 : length);
             } else {
-                range(at, at + 1);
+                range(static_cast<int>(at), static_cast<int>(at) + 1);
             }
         } else if (step < 0) {
             range(0, 0);
@@ -653,6 +696,203 @@ bool answerText(Call& call, int object) {
         return false;
     }
     return true;
+}
+
+// Every method the tree answers, with the arguments it takes and gives (D-Bus signatures), as at-spi2-core's
+// interfaces define them. A call of one of them with other arguments is refused; the introspection data
+// is written from this table too.
+struct Method {
+    const char* interface;
+    const char* member;
+    const char* in;
+    const char* out;
+};
+
+// clang-format off
+constexpr Method METHODS[] = {
+    // interface    member                      in          out
+    {ACCESSIBLE,    "GetChildAtIndex",          "i",        "(so)"},
+    {ACCESSIBLE,    "GetChildren",              "",         "a(so)"},
+    {ACCESSIBLE,    "GetIndexInParent",         "",         "i"},
+    {ACCESSIBLE,    "GetRelationSet",           "",         "a(ua(so))"},
+    {ACCESSIBLE,    "GetRole",                  "",         "u"},
+    {ACCESSIBLE,    "GetRoleName",              "",         "s"},
+    {ACCESSIBLE,    "GetLocalizedRoleName",     "",         "s"},
+    {ACCESSIBLE,    "GetState",                 "",         "au"},
+    {ACCESSIBLE,    "GetAttributes",            "",         "a{ss}"},
+    {ACCESSIBLE,    "GetApplication",           "",         "(so)"},
+    {ACCESSIBLE,    "GetInterfaces",            "",         "as"},
+    {APPLICATION,   "GetLocale",                "u",        "s"},
+    {APPLICATION,   "GetApplicationBusAddress", "",         "s"},
+    {COMPONENT,     "Contains",                 "iiu",      "b"},
+    {COMPONENT,     "GetAccessibleAtPoint",     "iiu",      "(so)"},
+    {COMPONENT,     "GetExtents",               "u",        "(iiii)"},
+    {COMPONENT,     "GetPosition",              "u",        "ii"},
+    {COMPONENT,     "GetSize",                  "",         "ii"},
+    {COMPONENT,     "GetLayer",                 "",         "u"},
+    {COMPONENT,     "GetMDIZOrder",             "",         "n"},
+    {COMPONENT,     "GrabFocus",                "",         "b"},
+    {COMPONENT,     "GetAlpha",                 "",         "d"},
+    {COMPONENT,     "SetExtents",               "iiiiu",    "b"},
+    {COMPONENT,     "SetPosition",              "iiu",      "b"},
+    {COMPONENT,     "SetSize",                  "ii",       "b"},
+    {COMPONENT,     "ScrollTo",                 "u",        "b"},
+    {COMPONENT,     "ScrollToPoint",            "uii",      "b"},
+    {ACTION,        "GetDescription",           "i",        "s"},
+    {ACTION,        "GetName",                  "i",        "s"},
+    {ACTION,        "GetLocalizedName",         "i",        "s"},
+    {ACTION,        "GetKeyBinding",            "i",        "s"},
+    {ACTION,        "GetActions",               "",         "a(sss)"},
+    {ACTION,        "DoAction",                 "i",        "b"},
+    {TEXT,          "GetStringAtOffset",        "iu",       "sii"},
+    {TEXT,          "GetText",                  "ii",       "s"},
+    {TEXT,          "SetCaretOffset",           "i",        "b"},
+    {TEXT,          "GetTextBeforeOffset",      "iu",       "sii"},
+    {TEXT,          "GetTextAtOffset",          "iu",       "sii"},
+    {TEXT,          "GetTextAfterOffset",       "iu",       "sii"},
+    {TEXT,          "GetCharacterAtOffset",     "i",        "i"},
+    {TEXT,          "GetAttributeValue",        "is",       "s"},
+    {TEXT,          "GetAttributes",            "i",        "a{ss}ii"},
+    {TEXT,          "GetDefaultAttributes",     "",         "a{ss}"},
+    {TEXT,          "GetCharacterExtents",      "iu",       "iiii"},
+    {TEXT,          "GetOffsetAtPoint",         "iiu",      "i"},
+    {TEXT,          "GetNSelections",           "",         "i"},
+    {TEXT,          "GetSelection",             "i",        "ii"},
+    {TEXT,          "AddSelection",             "ii",       "b"},
+    {TEXT,          "RemoveSelection",          "i",        "b"},
+    {TEXT,          "SetSelection",             "iii",      "b"},
+    {TEXT,          "GetRangeExtents",          "iiu",      "iiii"},
+    {TEXT,          "GetBoundedRanges",         "iiiiuuu",  "a(iisv)"},
+    {TEXT,          "GetAttributeRun",          "ib",       "a{ss}ii"},
+    {TEXT,          "GetDefaultAttributeSet",   "",         "a{ss}"},
+    {TEXT,          "ScrollSubstringTo",        "iiu",      "b"},
+    {TEXT,          "ScrollSubstringToPoint",   "iiuii",    "b"},
+    {CACHE,         "GetItems",                 "",         "a((so)(so)(so)iiassusau)"},
+    {PROPERTIES,    "Get",                      "ss",       "v"},
+    {PROPERTIES,    "GetAll",                   "s",        "a{sv}"},
+    {PROPERTIES,    "Set",                      "ssv",      ""},
+    {INTROSPECTABLE, "Introspect",              "",         "s"},
+};
+// clang-format on
+
+const Method* methodOf(const char* interface, const char* member) {
+    for (const Method& method : METHODS) {
+        if (std::strcmp(method.interface, interface) == 0 && std::strcmp(method.member, member) == 0) return &method;
+    }
+    return nullptr;
+}
+
+// What a path under /org/a11y/atspi holds: an object, the cache, or only paths below it.
+struct Place {
+    enum Kind { Nowhere, Bridge, Objects, Cache, Object } kind;
+    int object;
+};
+
+Place placeOf(const char* path) {
+    if (std::strcmp(path, BRIDGE_PATH) == 0) return {Place::Bridge, -1};
+    if (std::strcmp(path, OBJECTS_PATH) == 0) return {Place::Objects, -1};
+    if (std::strcmp(path, CACHE_PATH) == 0) return {Place::Cache, -1};
+    const int object = objectAt(path);
+    return object >= 0 ? Place{Place::Object, object} : Place{Place::Nowhere, -1};
+}
+
+bool servesInterface(const Place& place, const char* interface) {
+    if (std::strcmp(interface, INTROSPECTABLE) == 0) return true;
+    switch (place.kind) {
+    case Place::Cache: return std::strcmp(interface, CACHE) == 0;
+    case Place::Object: return std::strcmp(interface, PROPERTIES) == 0 || hasInterface(place.object, interface);
+    case Place::Nowhere:
+    case Place::Bridge:
+    case Place::Objects: return false;
+    }
+    return false;
+}
+
+// Text written into a fixed buffer; what does not fit is cut, and full() says so.
+class TextBuffer {
+public:
+    TextBuffer(char* buffer, std::size_t size) : buffer_(buffer), size_(size) { buffer_[0] = '\0'; }
+    __attribute__((format(printf, 2, 3))) void add(const char* format, ...) {
+        if (used_ >= size_ - 1) return;
+        va_list arguments;
+        va_start(arguments, format);
+        const int wrote = std::vsnprintf(buffer_ + used_, size_ - used_, format, arguments);
+        va_end(arguments);
+        if (wrote > 0) used_ = std::min(size_ - 1, used_ + static_cast<std::size_t>(wrote));
+    }
+
+private:
+    char* buffer_;
+    std::size_t size_, used_ = 0;
+};
+
+// The length of the one complete type at the start of signature: "i" of "ii", "a(so)" of "a(so)i".
+std::size_t completeTypeLength(const char* signature) {
+    std::size_t length = 0;
+    while (signature[length] == 'a') ++length;
+    const char open = signature[length];
+    if (open != '(' && open != '{') return signature[length] ? length + 1 : length;
+    const char close = open == '(' ? ')' : '}';
+    int depth = 0;
+    for (; signature[length]; ++length) {
+        if (signature[length] == open) ++depth;
+        if (signature[length] == close && --depth == 0) return length + 1;
+    }
+    return length;
+}
+
+void addArguments(TextBuffer& out, const char* signature, const char* direction) {
+    while (*signature) {
+        const std::size_t length = completeTypeLength(signature);
+        out.add("<arg direction=\"%s\" type=\"%.*s\"/>", direction, static_cast<int>(length), signature);
+        signature += length;
+    }
+}
+
+void addInterface(TextBuffer& out, const char* interface) {
+    out.add("<interface name=\"%s\">", interface);
+    for (const Method& method : METHODS) {
+        if (std::strcmp(method.interface, interface) != 0) continue;
+        out.add("<method name=\"%s\">", method.member);
+        addArguments(out, method.in, "in");
+        addArguments(out, method.out, "out");
+        out.add("</method>");
+    }
+    const PropertyNames properties = propertiesOf(interface);
+    for (int i = 0; i < properties.count; ++i) {
+        const bool writable =
+            std::strcmp(interface, APPLICATION) == 0 && std::strcmp(properties.properties[i].name, "Id") == 0;
+        out.add("<property name=\"%s\" type=\"%s\" access=\"%s\"/>", properties.properties[i].name,
+                properties.properties[i].type, writable ? "readwrite" : "read");
+    }
+    out.add("</interface>");
+}
+
+// The introspection data of a path: the interfaces its object has, or the paths below it.
+const char* introspection(const Place& place) {
+    static char xml[24 * 1024];
+    TextBuffer out(xml, sizeof xml);
+    out.add(
+        "<!DOCTYPE node PUBLIC \"-//freedesktop//DTD D-BUS Object Introspection 1.0//EN\" "
+        "\"http://www.freedesktop.org/standards/dbus/1.0/introspect.dtd\"><node>");
+    addInterface(out, INTROSPECTABLE);
+    switch (place.kind) {
+    case Place::Bridge: out.add("<node name=\"accessible\"/><node name=\"cache\"/>"); break;
+    case Place::Objects:
+        out.add("<node name=\"root\"/>");
+        for (int object = ATSPI_FRAME; object < OBJECT_COUNT; ++object) out.add("<node name=\"%d\"/>", object);
+        break;
+    case Place::Cache: addInterface(out, CACHE); break;
+    case Place::Object: {
+        addInterface(out, PROPERTIES);
+        const Interfaces interfaces = interfacesOf(place.object);
+        for (int i = 0; i < interfaces.count; ++i) addInterface(out, interfaces.names[i]);
+        break;
+    }
+    case Place::Nowhere: break;
+    }
+    out.add("</node>");
+    return xml;
 }
 
 }  // namespace
@@ -718,40 +958,56 @@ void MessageWriter::close() {
     dbus_.dbus_message_iter_close_container(&stack_[depth_], &stack_[depth_ + 1]);
 }
 
-DBusHandlerResult answerAtspiCall(AtspiTree& tree, DBusMessage* message) {
+DBusMessage* atspiReply(AtspiTree& tree, DBusMessage* message) {
     const DbusLibrary& dbus = *tree.dbus;
-    if (dbus.dbus_message_get_type(message) != DBUS_MESSAGE_TYPE_METHOD_CALL) {
-        return DBUS_HANDLER_RESULT_NOT_YET_HANDLED;
-    }
+    if (dbus.dbus_message_get_type(message) != DBUS_MESSAGE_TYPE_METHOD_CALL) return nullptr;
     const char* path = dbus.dbus_message_get_path(message);
     const char* interface = dbus.dbus_message_get_interface(message);
-    if (!path || !interface) return DBUS_HANDLER_RESULT_NOT_YET_HANDLED;
+    const char* member = dbus.dbus_message_get_member(message);
+    if (!path || !interface || !member) return nullptr;
     Call call{tree, message};
+    const Place place = placeOf(path);
+    if (place.kind == Place::Nowhere) {
+        call.fail(DBUS_ERROR_UNKNOWN_OBJECT, "no such object");
+        return call.reply;
+    }
+    const Method* method = methodOf(interface, member);
+    if (!method || !servesInterface(place, interface)) return nullptr;
+    if (!dbus.dbus_message_has_signature(message, method->in)) {
+        call.fail(DBUS_ERROR_INVALID_ARGS, "the method takes other arguments");
+        return call.reply;
+    }
     bool answered = false;
-    if (std::strcmp(path, CACHE_PATH) == 0) {
-        if (call.is(CACHE, "GetItems")) {
-            MessageWriter out = call.answer();
-            out.open(DBUS_TYPE_ARRAY, "((so)(so)(so)iiassusau)");
-            for (int object = 0; object < OBJECT_COUNT; ++object) writeCacheItem(tree, out, object);
-            out.close();
-            answered = true;
-        }
-    } else if (const int object = objectAt(path); object >= 0) {
-        if (std::strcmp(interface, PROPERTIES) == 0) {
-            answered = answerProperties(call, object);
-        } else if (hasInterface(object, interface)) {
-            if (std::strcmp(interface, ACCESSIBLE) == 0) answered = answerAccessible(call, object);
-            if (std::strcmp(interface, APPLICATION) == 0) answered = answerApplication(call);
-            if (std::strcmp(interface, COMPONENT) == 0) answered = answerComponent(call, object);
-            if (std::strcmp(interface, ACTION) == 0) answered = answerAction(call, object);
-            if (std::strcmp(interface, TEXT) == 0) answered = answerText(call, object);
-        }
+    if (std::strcmp(interface, INTROSPECTABLE) == 0) {
+        call.answer().string(introspection(place));
+        answered = true;
+    } else if (place.kind == Place::Cache) {
+        MessageWriter out = call.answer();
+        out.open(DBUS_TYPE_ARRAY, "((so)(so)(so)iiassusau)");
+        for (int object = 0; object < OBJECT_COUNT; ++object) writeCacheItem(tree, out, object);
+        out.close();
+        answered = true;
+    } else {
+        const int object = place.object;
+        if (std::strcmp(interface, PROPERTIES) == 0) answered = answerProperties(call, object);
+        if (std::strcmp(interface, ACCESSIBLE) == 0) answered = answerAccessible(call, object);
+        if (std::strcmp(interface, APPLICATION) == 0) answered = answerApplication(call);
+        if (std::strcmp(interface, COMPONENT) == 0) answered = answerComponent(call, object);
+        if (std::strcmp(interface, ACTION) == 0) answered = answerAction(call, object);
+        if (std::strcmp(interface, TEXT) == 0) answered = answerText(call, object);
     }
-    if (!answered && !call.reply) return DBUS_HANDLER_RESULT_NOT_YET_HANDLED;
-    if (call.reply) {
-        dbus.dbus_connection_send(tree.connection, call.reply, nullptr);
+    if (!answered && call.reply) {
         dbus.dbus_message_unref(call.reply);
+        call.reply = nullptr;
     }
+    return call.reply;
+}
+
+DBusHandlerResult answerAtspiCall(AtspiTree& tree, DBusMessage* message) {
+    DBusMessage* reply = atspiReply(tree, message);
+    if (!reply) return DBUS_HANDLER_RESULT_NOT_YET_HANDLED;
+    tree.dbus->dbus_connection_send(tree.connection, reply, nullptr);
+    tree.dbus->dbus_message_unref(reply);
     return DBUS_HANDLER_RESULT_HANDLED;
 }
 

@@ -87,12 +87,21 @@ void paint() {
     exposedCount = 0;
 }
 
+// Keys and presses, once a screen reader has let them through.
+void handleInput(XEvent& event) {
+    if (event.type == KeyPress) keyPressed(event.xkey);
+    if (event.type == ButtonPress) buttonPressed(event.xbutton);
+}
+
 void handleEvent(XEvent& event) {
     if (handleClipboardEvent(event) || handleSelectionReaderEvent(event)) return;
     switch (event.type) {
     case Expose: windowExposed(event.xexpose); break;
-    case KeyPress: keyPressed(event.xkey); break;
-    case ButtonPress: buttonPressed(event.xbutton); break;
+    case KeyPress:
+    case ButtonPress:
+        if (!atspiTakeInput(event, handleInput)) handleInput(event);
+        break;
+    case KeyRelease: atspiTakeInput(event, handleInput); break;
     case PropertyNotify:
         if (event.xproperty.atom == atoms[NET_FRAME_EXTENTS]) frameExtentsChanged();
         break;
@@ -100,7 +109,13 @@ void handleEvent(XEvent& event) {
     case FocusIn:
     case FocusOut: atspiFocusChanged(event.xfocus); break;
     case MapNotify:
-        if (event.xmap.window == mainWindow) endLaunch();
+        if (event.xmap.window == mainWindow) {
+            endLaunch();
+            atspiWindowShown(true);
+        }
+        break;
+    case UnmapNotify:
+        if (event.xunmap.window == mainWindow) atspiWindowShown(false);
         break;
     case DestroyNotify:
         // Any client can send a DestroyNotify; only the server's own means the window is gone.
@@ -131,20 +146,24 @@ bool runLoop() {
             handleEvent(event);
         }
         if (!running || closeRequested()) break;
+        atspiReleaseInput(handleInput);
         // Only once everything the connection holds is read: an answer that came in time counts even when
         // the program had no time to read it before the second was up.
         checkPasteDeadline();
         if (paintMarked || exposedCount > 0) {
             paint();
+            XFlush(display);  // the pixels go before anything the screen-reader bridge does
             startAtspiBridge(display, mainWindow, scale);
-            atspiAfterPaint();
         }
+        atspiAnnounce();
         XFlush(display);
         if (XQLength(display) > 0) continue;
-        pollfd ready[3] = {{ConnectionNumber(display), POLLIN, 0}, {closeWakeFd(), POLLIN, 0}, {-1, 0, 0}};
-        const bool busWaiting = serviceAtspiBridge(ready[2]);
+        pollfd ready[2 + ATSPI_POLL_COUNT] = {{ConnectionNumber(display), POLLIN, 0}, {closeWakeFd(), POLLIN, 0}};
+        const int busWait = serviceAtspiBridge(ready + 2);
         if (paintMarked || XQLength(display) > 0) continue;  // a key pressed by name, or a reply read from X
-        poll(ready, 3, busWaiting ? 0 : pasteWaitMilliseconds());
+        const int pasteWait = pasteWaitMilliseconds();
+        poll(ready, 2 + ATSPI_POLL_COUNT,
+             busWait < 0 ? pasteWait : (pasteWait < 0 ? busWait : std::min(busWait, pasteWait)));
     }
     return windowDestroyed;
 }

@@ -6,6 +6,11 @@
                                        waits for the display's name to become SAYS; prints the events seen
   atspi_client.py focus OTHER WINDOW   activates the X window OTHER, then WINDOW again (X ids) with xdotool,
                                        waiting for the display's focus to follow; prints the events
+  atspi_client.py minimise WINDOW      minimises the X window WINDOW and restores it with xdotool, waiting
+                                       for the frame's showing state to follow; prints the events
+  atspi_client.py flood N              sends N Cache.GetItems to zifferon at once on the bus itself; prints
+                                       how many were answered and refused, and whether it is still registered
+  atspi_client.py connected PID        whether the process PID has a connection on the accessibility bus
 
 Every wait is for an event or a state, bounded only as a last resort. It judges nothing: the C++ test does.
 """
@@ -146,6 +151,104 @@ def focus(other, window):
     print(json.dumps({"events": listener.events, "statesWithout": lost, "statesWith": states(display)}))
 
 
+def minimise(window):
+    frame = application()[0]
+    listener = Listener()
+
+    def showing(value):
+        return lambda e: (e["type"] == "object:state-changed:showing" and e["detail1"] == value
+                          and e["source"] == "Zifferon")
+
+    subprocess.run(["xdotool", "windowminimize", window], check=True)
+    if not listener.wait(showing(0)):
+        sys.exit("the frame never stopped showing")
+    hidden = states(frame)
+    heard = len(listener.events)
+    subprocess.run(["xdotool", "windowactivate", window], check=True)
+    if not listener.wait(showing(1), heard):
+        sys.exit("the frame never showed again")
+    print(json.dumps({"events": listener.events, "statesMinimised": hidden, "statesRestored": states(frame)}))
+
+
+def accessibility_bus():
+    """The accessibility bus itself, through Gio, as the launcher names it."""
+    from gi.repository import Gio
+    session = Gio.bus_get_sync(Gio.BusType.SESSION, None)
+    address = session.call_sync("org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus", "GetAddress", None,
+                                GLib.VariantType("(s)"), Gio.DBusCallFlags.NONE, -1, None).unpack()[0]
+    flags = Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT | Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION
+    return Gio.DBusConnection.new_for_address_sync(address, flags, None, None)
+
+
+def registered_names(bus):
+    """The bus names of the applications under the registry's root whose name is zifferon."""
+    from gi.repository import Gio
+    children = bus.call_sync("org.a11y.atspi.Registry", "/org/a11y/atspi/accessible/root",
+                             "org.a11y.atspi.Accessible", "GetChildren", None, GLib.VariantType("(a(so))"),
+                             Gio.DBusCallFlags.NONE, -1, None).unpack()[0]
+    found = []
+    for name, path in children:
+        try:
+            value = bus.call_sync(name, path, "org.freedesktop.DBus.Properties", "Get",
+                                  GLib.Variant("(ss)", ("org.a11y.atspi.Accessible", "Name")), None,
+                                  Gio.DBusCallFlags.NONE, 10000, None).unpack()[0]
+        except GLib.Error:
+            continue
+        if value == "zifferon":
+            found.append(name)
+    return found
+
+
+def flood(count):
+    from gi.repository import Gio
+    application()  # registered, as pyatspi sees it
+    bus = accessibility_bus()
+    names = registered_names(bus)
+    if not names:
+        sys.exit("zifferon is not among the registry's applications")
+    loop = GLib.MainLoop()
+    result = {"answered": 0, "refused": 0, "errors": []}
+
+    def done(connection, outcome):
+        try:
+            connection.call_finish(outcome)
+            result["answered"] += 1
+        except GLib.Error as error:
+            result["refused"] += 1
+            if len(result["errors"]) < 5:
+                result["errors"].append(error.message)
+        if result["answered"] + result["refused"] == count:
+            loop.quit()
+
+    for _ in range(count):
+        bus.call(names[0], "/org/a11y/atspi/cache", "org.a11y.atspi.Cache", "GetItems", None, None,
+                 Gio.DBusCallFlags.NONE, int(LAST_RESORT * 1000), None, done)
+    GLib.timeout_add(int(LAST_RESORT * 1000), loop.quit)
+    loop.run()
+    result["registered"] = registered_names(bus) == names
+    print(json.dumps(result))
+
+
+def connected(pid):
+    from gi.repository import Gio
+    bus = accessibility_bus()
+    names = bus.call_sync("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "ListNames",
+                          None, GLib.VariantType("(as)"), Gio.DBusCallFlags.NONE, -1, None).unpack()[0]
+    mine = []
+    for name in names:
+        if not name.startswith(":"):
+            continue
+        try:
+            owner = bus.call_sync("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                                  "GetConnectionUnixProcessID", GLib.Variant("(s)", (name,)), None,
+                                  Gio.DBusCallFlags.NONE, -1, None).unpack()[0]
+        except GLib.Error:
+            continue
+        if owner == int(pid):
+            mine.append(name)
+    print(json.dumps({"connections": mine}))
+
+
 def main():
     command = sys.argv[1]
     if command == "walk":
@@ -154,6 +257,12 @@ def main():
         press(sys.argv[2:])
     elif command == "focus":
         focus(sys.argv[2], sys.argv[3])
+    elif command == "minimise":
+        minimise(sys.argv[2])
+    elif command == "flood":
+        flood(int(sys.argv[2]))
+    elif command == "connected":
+        connected(sys.argv[2])
     else:
         sys.exit("unknown command " + command)
 

@@ -1,3 +1,5 @@
+#include <gtest/gtest.h>
+
 #include "atspi_session.h"
 
 #include <dirent.h>
@@ -94,15 +96,45 @@ AtspiSession::AtspiSession(const SessionOptions& options) : server_(std::make_un
     if (!options.accessibilityBus) return;
 
     // The launcher starts the accessibility bus at once and names it on the root window: that is the sign.
-    launcher_ = window_support::spawn({"/usr/libexec/at-spi-bus-launcher", "--launch-immediately"}, environment(),
-                                      logTo(folder_ + "/launcher.log"));
+    launcher_ = window_support::spawn({"/usr/libexec/at-spi-bus-launcher", "--launch-immediately",
+                                       options.accessibilityEnabled ? "--a11y=1" : "--a11y=0", "--screen-reader=0"},
+                                      environment(), logTo(folder_ + "/launcher.log"));
     window_support::XClient x(display());
     const bool announced = waitUntil([&] { return !x.textProperty(DefaultRootWindow(x.raw()), "AT_SPI_BUS").empty(); },
                                      milliseconds(30000));
     if (!announced) throw std::runtime_error("the accessibility bus launcher never named its bus");
 }
 
-AtspiSession::~AtspiSession() { stopAll(); }
+AtspiSession::~AtspiSession() {
+    const bool failed = ::testing::Test::HasFailure();
+    if (failed) printLogTails();
+    stopAll();
+    if (failed) {
+        std::fprintf(stderr, "the session's logs are kept in %s\n", folder_.c_str());
+    } else {
+        window_support::runTool({"rm", "-rf", folder_}, milliseconds(30000));
+    }
+}
+
+// A failed test's session leaves the last lines of each of its logs in the test's output, since the folder
+// goes with the session.
+void AtspiSession::printLogTails() {
+    std::string text;
+    {
+        std::lock_guard lock(orcaMutex_);
+        text = orcaText_;
+    }
+    writeFile(folder_ + "/orca-debug.log", text);
+    for (const char* log : {"zifferon.log", "launcher.log", "session-bus.log", "orca.out", "orca-debug.log"}) {
+        const std::string all = readFile(folder_ + "/" + log);
+        if (all.empty()) continue;
+        std::size_t from = all.size(), lines = 0;
+        while (from > 0 && lines <= 40) {
+            if (all[--from] == '\n') ++lines;
+        }
+        std::fprintf(stderr, "---- the last lines of %s ----\n%s\n", log, all.c_str() + from);
+    }
+}
 
 Environment AtspiSession::environment() const {
     Environment environment;
@@ -113,7 +145,8 @@ Environment AtspiSession::environment() const {
                        "XDG_RUNTIME_DIR=" + folder_ + "/run",
                        "XDG_CONFIG_HOME=" + folder_ + "/config",
                        "XDG_DATA_HOME=" + folder_ + "/home/data",
-                       "XDG_CACHE_HOME=" + folder_ + "/home/cache"};
+                       "XDG_CACHE_HOME=" + folder_ + "/home/cache",
+                       "GSETTINGS_BACKEND=memory"};  // the launcher's and Orca's settings live and die with them
     if (!sessionBus_.empty()) environment.set.push_back("DBUS_SESSION_BUS_ADDRESS=" + sessionBus_);
     return environment;
 }
@@ -198,7 +231,7 @@ void AtspiSession::readOrcaLog() {
     }
 }
 
-bool AtspiSession::waitForSpeech(const std::string& want, milliseconds deadline) {
+bool AtspiSession::waitForSpeech(const std::string& want, milliseconds deadline, bool exact) {
     const auto end = window_support::Clock::now() + deadline;
     std::unique_lock lock(orcaMutex_);
     for (;;) {
@@ -214,13 +247,20 @@ bool AtspiSession::waitForSpeech(const std::string& want, milliseconds deadline)
             // "7" is said as "7", a line as "Zifferon frame." or "blank statusbar.": the words, then an end.
             const std::string& said = spoken_.back();
             if (said.rfind(want, 0) == 0 &&
-                (said.size() == want.size() || said[want.size()] == ' ' || said[want.size()] == '.')) {
+                (said.size() == want.size() || (!exact && (said[want.size()] == ' ' || said[want.size()] == '.')))) {
                 return true;
             }
         }
         if (window_support::Clock::now() >= end || window_support::hasEnded(orca_)) return false;
         orcaWrote_.wait_for(lock, milliseconds(200));
     }
+}
+
+int AtspiSession::orcaLogCount(const std::string& mark) {
+    std::lock_guard lock(orcaMutex_);
+    int count = 0;
+    for (std::size_t at = orcaText_.find(mark); at != std::string::npos; at = orcaText_.find(mark, at + 1)) ++count;
+    return count;
 }
 
 long AtspiSession::audioBytes() const {
@@ -234,6 +274,57 @@ void AtspiSession::stopAccessibilityBus() {
     for (const pid_t pid : processesOf(folder_ + "/run", "at-spi")) stopForeign(pid);
 }
 
+bool AtspiSession::setAccessibilityEnabled(bool enabled) {
+    const Finished set =
+        window_support::runTool({"dbus-send", "--session", "--dest=org.a11y.Bus", "--print-reply", "/org/a11y/bus",
+                                 "org.freedesktop.DBus.Properties.Set", "string:org.a11y.Status", "string:IsEnabled",
+                                 std::string("variant:boolean:") + (enabled ? "true" : "false")},
+                                milliseconds(30000), "", environment());
+    return set.exited && set.code == 0;
+}
+
+std::string AtspiSession::accessibilityBusAddress() {
+    const Finished asked =
+        window_support::runTool({"dbus-send", "--session", "--dest=org.a11y.Bus", "--print-reply=literal",
+                                 "/org/a11y/bus", "org.a11y.Bus.GetAddress"},
+                                milliseconds(30000), "", environment());
+    std::string address = asked.out;
+    address.erase(0, address.find_first_not_of(" \n"));
+    address.erase(address.find_last_not_of(" \n") + 1);
+    return address;
+}
+
+std::vector<pid_t> AtspiSession::sessionProcesses(const std::string& part) {
+    return processesOf(folder_ + "/run", part);
+}
+
+pid_t AtspiSession::otherOrca() {
+    DIR* proc = opendir("/proc");
+    if (!proc) return -1;
+    pid_t found = -1;
+    while (const dirent* entry = readdir(proc)) {
+        const pid_t pid = static_cast<pid_t>(std::atoi(entry->d_name));
+        const std::string base = "/proc/" + std::string(entry->d_name);
+        struct stat owner {};
+        if (pid <= 0 || stat(base.c_str(), &owner) != 0 || owner.st_uid != getuid()) continue;
+        // Orca is a Python program: "python3 /usr/bin/orca ..." or "orca ...", with NULs between the words.
+        const std::string command = readFile(base + "/cmdline");
+        const std::size_t first = command.find('\0');
+        const std::string program = command.substr(0, first);
+        const std::string script =
+            first == std::string::npos ? "" : command.substr(first + 1, command.find('\0', first + 1) - first - 1);
+        const auto isOrca = [](const std::string& path) {
+            return path == "orca" || (path.size() > 5 && path.compare(path.size() - 5, 5, "/orca") == 0);
+        };
+        if (isOrca(program) || (program.find("python") != std::string::npos && isOrca(script))) {
+            found = pid;
+            break;
+        }
+    }
+    closedir(proc);
+    return found;
+}
+
 void AtspiSession::stopAll() {
     for (const pid_t pid : {orca_, speech_}) window_support::terminate(pid);
     for (const pid_t pid : started_) window_support::terminate(pid);
@@ -245,7 +336,6 @@ void AtspiSession::stopAll() {
     window_support::closeFd(orcaLog_);
     window_support::closeFd(orcaTerminal_);
     server_.reset();
-    window_support::runTool({"rm", "-rf", folder_}, milliseconds(30000));
 }
 
 bool mapsLibdbus(pid_t pid) {

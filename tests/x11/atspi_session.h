@@ -29,6 +29,9 @@ using window_support::Finished;
 struct SessionOptions {
     bool sessionBus = true;
     bool accessibilityBus = true;  // the launcher; it needs the session bus
+    // What the launcher's org.a11y.Status says at the start: accessibility asked for (as a desktop's
+    // setting, or a screen reader, does), or not. Orca turns it on when it starts.
+    bool accessibilityEnabled = true;
 };
 
 class AtspiSession {
@@ -57,16 +60,30 @@ public:
     // Reads Orca's debug log until it has spoken want (a "SPEECH OUTPUT" line saying it, or it and more
     // after a blank or a full stop) since the last call; false at the deadline. spoken() is everything it said, in
     // order.
-    bool waitForSpeech(const std::string& want, milliseconds deadline = milliseconds(60000));
+    // exact: that line and nothing more ("5", not Orca's echo of the key 5, "5 ").
+    bool waitForSpeech(const std::string& want, milliseconds deadline = milliseconds(60000), bool exact = false);
     const std::vector<std::string>& spoken() const { return spoken_; }
+    // How often Orca's debug log holds mark so far.
+    int orcaLogCount(const std::string& mark);
     // Bytes of audio espeak-ng has written so far.
     long audioBytes() const;
 
     // Ends the launcher and the buses it started, as a desktop's accessibility bus going away.
     void stopAccessibilityBus();
+    // Sets org.a11y.Status's IsEnabled through the session bus, as a desktop's setting does; true once set.
+    bool setAccessibilityEnabled(bool enabled);
+    // The accessibility bus's address, from the launcher.
+    std::string accessibilityBusAddress();
+    // The processes of the session whose command line holds part (the registry, the launcher...).
+    std::vector<pid_t> sessionProcesses(const std::string& part);
+
+    // Another Orca of this user, outside every test session: Orca allows one a user, and a test must not
+    // disturb the user's own. Its pid, or -1.
+    static pid_t otherOrca();
 
 private:
     void stopAll();
+    void printLogTails();
     std::unique_ptr<window_support::XServer> server_;
     std::string folder_, sessionBus_;
     pid_t sessionDaemon_ = -1, launcher_ = -1, speech_ = -1, orca_ = -1;

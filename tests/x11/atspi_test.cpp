@@ -8,7 +8,11 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <signal.h>
+
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <string>
 
 #include "atspi_session.h"
@@ -81,7 +85,7 @@ const Binding BINDINGS[] = {
     {"invert", ";;asciitilde"},     {"decimal", ";;D"},        {"hex digit D", ";;d"}, {"7", ";;7"},
     {"change sign", ";;underscore"}};
 
-void expectTree(const json& tree, XClient& x, Window window) {
+void expectTree(const json& tree, XClient& x, Window window, int scale = 1) {
     EXPECT_EQ(tree["application"]["name"], "zifferon");
     EXPECT_EQ(tree["application"]["role"], "application");
     const json& frame = tree["frame"];
@@ -90,7 +94,7 @@ void expectTree(const json& tree, XClient& x, Window window) {
     EXPECT_EQ(frame["children"], 1 + ACCESSIBLE_KEY_COUNT);
     int originX = 0, originY = 0;
     originOf(x, window, originX, originY);
-    EXPECT_EQ(frame["extents"], json::array({originX, originY, FACE_WIDTH, FACE_HEIGHT}));
+    EXPECT_EQ(frame["extents"], json::array({originX, originY, FACE_WIDTH * scale, FACE_HEIGHT * scale}));
     ASSERT_EQ(tree["children"].size(), static_cast<std::size_t>(1 + ACCESSIBLE_KEY_COUNT));
 
     const json& display = tree["children"][0];
@@ -100,8 +104,9 @@ void expectTree(const json& tree, XClient& x, Window window) {
     for (const char* state : {"enabled", "showing", "visible", "focusable", "read only", "single line"}) {
         EXPECT_TRUE(hasState(display, state)) << state;
     }
-    EXPECT_EQ(display["extents"], json::array({originX + DISPLAY_FACE_RECT.x, originY + DISPLAY_FACE_RECT.y,
-                                               DISPLAY_FACE_RECT.width, DISPLAY_FACE_RECT.height}));
+    EXPECT_EQ(display["extents"],
+              json::array({originX + DISPLAY_FACE_RECT.x * scale, originY + DISPLAY_FACE_RECT.y * scale,
+                           DISPLAY_FACE_RECT.width * scale, DISPLAY_FACE_RECT.height * scale}));
     EXPECT_EQ(display["atMiddle"], "blank");
 
     for (int i = 0; i < ACCESSIBLE_KEY_COUNT; ++i) {
@@ -112,8 +117,8 @@ void expectTree(const json& tree, XClient& x, Window window) {
         EXPECT_EQ(button["role"], "push button");
         EXPECT_EQ(button["description"], key.description);
         EXPECT_TRUE(hasState(button, "enabled") && hasState(button, "showing") && hasState(button, "sensitive"));
-        EXPECT_EQ(button["extents"],
-                  json::array({originX + key.face.x, originY + key.face.y, key.face.width, key.face.height}));
+        EXPECT_EQ(button["extents"], json::array({originX + key.face.x * scale, originY + key.face.y * scale,
+                                                  key.face.width * scale, key.face.height * scale}));
         EXPECT_EQ(button["atMiddle"], key.name);
         ASSERT_EQ(button["actions"].size(), 1u);
         EXPECT_EQ(button["actions"][0]["name"], "click");
@@ -133,6 +138,21 @@ TEST_F(AtspiTest, AClientWalksTheFrameTheDisplayAndEveryKey) {
     expectTree(parsed(session->client({"walk"})), *x, window);
 }
 
+// At Xft.dpi 192 the face is drawn at scale 2, and so is every extent: positions and sizes, and the key found
+// under the middle of each is that key.
+TEST_F(AtspiTest, ExtentsAreScaledWithTheFace) {
+    session = std::make_unique<AtspiSession>();
+    x = std::make_unique<XClient>(session->display());
+    ASSERT_EQ(x->tool({"xrdb", "-merge"}, "Xft.dpi: 192\n").code, 0);
+    pid = session->startZifferon();
+    window = x->windowOf(pid, LAST_RESORT);
+    ASSERT_NE(window, 0u);
+    int width = 0, height = 0;
+    x->size(window, width, height);
+    ASSERT_EQ(width, 2 * FACE_WIDTH);
+    expectTree(parsed(session->client({"walk"})), *x, window, 2);
+}
+
 // With nothing on the root window the program asks the session bus where the accessibility bus is.
 TEST_F(AtspiTest, TheSessionBusAloneLeadsToTheAccessibilityBus) {
     session = std::make_unique<AtspiSession>();
@@ -145,9 +165,9 @@ TEST_F(AtspiTest, TheSessionBusAloneLeadsToTheAccessibilityBus) {
     expectTree(parsed(session->client({"walk"})), *x, window);
 }
 
-// Each press by name is the key itself: the display changes and is announced once, as its text replaced
-// and then its name; a refused key rings the bell and announces nothing, nor does a key that leaves the
-// display as it is.
+// Each press by name is the key itself, and each is answered once: a change of the display as its text
+// replaced and then its name, a refused key (which rings the bell) as "refused", an operator by its word.
+// The names that are no text between them make a screen reader forget the last one, and are left out here.
 TEST_F(AtspiTest, KeysPressedByNameWorkTheCalculatorAndAnnounceTheDisplay) {
     start();
     const json result =
@@ -160,13 +180,13 @@ TEST_F(AtspiTest, KeysPressedByNameWorkTheCalculatorAndAnnounceTheDisplay) {
     for (const auto& event : result["events"]) {
         if (event["source"] == "Zifferon") continue;  // the frame's own focus
         const std::string type = event["type"];
-        if (type == "object:property-change:accessible-name") names.push_back(event["data"]);
+        if (type == "object:property-change:accessible-name" && event["data"] != "") names.push_back(event["data"]);
         if (type.rfind("object:text-changed", 0) == 0) {
             texts.push_back(type.substr(20) + " " + std::string(event["data"]));
         }
     }
     EXPECT_EQ(names, (std::vector<std::string>{"hex 0", "hex D", "hex D E", "hex D E A.", "hex D E A. D", "57,005",
-                                               "blank", "7", "8", "15"}));
+                                               "blank", "7", "refused", "plus", "8", "15"}));
     EXPECT_EQ(texts, (std::vector<std::string>{"delete ",       "insert 0x0",    "delete 0x0",    "insert 0xD",
                                                "delete 0xD",    "insert 0xDE",   "delete 0xDE",   "insert 0xDEA",
                                                "delete 0xDEA",  "insert 0xDEAD", "delete 0xDEAD", "insert 57,005",
@@ -250,6 +270,124 @@ void expectWorkingCalculator(XClient& x, Window window) {
         LAST_RESORT));
 }
 
+// The accessibility bus's connections of the process, as the bus itself tells them.
+std::vector<std::string> busConnections(AtspiSession& session, pid_t pid) {
+    const json connected = parsed(session.client({"connected", std::to_string(pid)}));
+    return connected.value("connections", std::vector<std::string>{"no answer"});
+}
+
+// With a session bus whose org.a11y.Status asks for nothing, the program joins no accessibility bus (the
+// launcher's bus has no connection of it) and so nothing of the bridge runs on a key; turning IsEnabled on
+// makes it join and register, turning it off makes it leave.
+TEST_F(AtspiTest, TheAccessibilityStatusTurnsTheBridgeOnAndOff) {
+    SessionOptions options;
+    options.accessibilityEnabled = false;
+    start(options);
+    typeAndWaitForPaint("7");
+    EXPECT_EQ(busConnections(*session, pid), std::vector<std::string>{});
+    ASSERT_TRUE(session->setAccessibilityEnabled(true));
+    const json tree = parsed(session->client({"walk"}));
+    EXPECT_EQ(tree["children"][0]["name"], "7");
+    EXPECT_EQ(busConnections(*session, pid).size(), 1u);
+    ASSERT_TRUE(session->setAccessibilityEnabled(false));
+    EXPECT_TRUE(window_support::waitUntil([&] { return busConnections(*session, pid).empty(); }, LAST_RESORT));
+    expectWorkingCalculator(*x, window);
+}
+
+// 5,000 GetItems at once, each answer about 5 KiB: every call is answered, or refused by the bus, and the
+// program is still registered afterwards: it stops reading while the bus has not taken its answers, and
+// never lets go of the bus for it.
+TEST_F(AtspiTest, AFloodOfCallsIsAnsweredAndTheProgramStaysRegistered) {
+    start();
+    const int calls = 5000;
+    const json flood = parsed(session->client({"flood", std::to_string(calls)}));
+    EXPECT_EQ(flood.value("answered", 0) + flood.value("refused", 0), calls) << flood.dump();
+    EXPECT_TRUE(flood.value("registered", false)) << flood.dump();
+    std::printf("%d GetItems at once: %d answered, %d refused\n", calls, flood.value("answered", 0),
+                flood.value("refused", 0));
+    expectWorkingCalculator(*x, window);
+}
+
+// A registry that is killed knows nobody when the next client starts it again: the program embeds itself
+// into the new one.
+TEST_F(AtspiTest, ARestartedRegistryHasTheProgramAgain) {
+    start();
+    parsed(session->client({"walk"}));
+    const std::vector<pid_t> registries = session->sessionProcesses("at-spi2-registryd");
+    ASSERT_EQ(registries.size(), 1u);
+    ASSERT_EQ(kill(registries[0], SIGKILL), 0);
+    ASSERT_TRUE(window_support::waitUntil([&] { return session->sessionProcesses("at-spi2-registryd") != registries; },
+                                          LAST_RESORT));
+    expectTree(parsed(session->client({"walk"})), *x, window);
+    EXPECT_NE(session->sessionProcesses("at-spi2-registryd"), registries);
+}
+
+// Minimised, the frame stops showing and says so; restored, it shows again.
+TEST_F(AtspiTest, MinimisingAndRestoringChangeTheShowingState) {
+    start();
+    const json result = parsed(session->client({"minimise", std::to_string(window)}));
+    std::vector<std::string> seen;
+    for (const auto& event : result["events"]) {
+        if (event["source"] == "Zifferon" &&
+            (event["type"] == "object:state-changed:showing" || event["type"] == "object:state-changed:visible")) {
+            seen.push_back(std::string(event["type"]).substr(21) + " " + std::to_string(int(event["detail1"])));
+        }
+    }
+    EXPECT_EQ(seen, (std::vector<std::string>{"showing 0", "visible 0", "showing 1", "visible 1"}));
+    const json minimised = {{"states", result["statesMinimised"]}}, restored = {{"states", result["statesRestored"]}};
+    EXPECT_FALSE(hasState(minimised, "showing") || hasState(minimised, "visible"));
+    EXPECT_TRUE(hasState(restored, "showing") && hasState(restored, "visible"));
+}
+
+// The writes of the program under strace after a key: the paint's XPutImage leaves on the X connection
+// before the bridge writes its first message about the key.
+TEST_F(AtspiTest, TheKeysPixelsLeaveBeforeTheBridgeSaysAnything) {
+    session = std::make_unique<AtspiSession>();
+    x = std::make_unique<XClient>(session->display());
+    const std::string log = session->folder() + "/writes.log";
+    const pid_t tracer = session->start(
+        {"strace", "-f", "-s", "256", "-e", "trace=connect,write,writev,sendmsg", "-o", log, ZIFFERON_PROGRAM});
+    ASSERT_TRUE(window_support::waitUntil(
+        [&] {
+            const Finished found = x->tool({"xdotool", "search", "--name", "^Zifferon$"});
+            window = std::strtoul(found.out.c_str(), nullptr, 10);
+            return window != None;
+        },
+        LAST_RESORT))
+        << "no window under strace (" << tracer << ")";
+    parsed(session->client({"walk"}));
+    const auto readLog = [&] {
+        std::ifstream file(log);
+        std::stringstream text;
+        text << file.rdbuf();
+        return text.str();
+    };
+    const std::size_t before = readLog().size();
+    x->activate(window);
+    ASSERT_TRUE(x->type("5"));
+    std::string after;
+    ASSERT_TRUE(window_support::waitUntil(
+        [&] {
+            after = readLog().substr(before);
+            return after.find("TextChanged") != std::string::npos;
+        },
+        LAST_RESORT));
+    // The X connection is the one to the X11 socket; its number is the first argument of each write.
+    const std::string all = readLog();
+    const std::size_t connect = all.find("X11-unix");
+    ASSERT_NE(connect, std::string::npos);
+    const std::size_t open = all.rfind("connect(", connect);
+    const std::string fd = all.substr(open + 8, all.find(',', open) - open - 8);
+    // A PutImage request in ZPixmap format starts with the bytes 72 and 2: "H\2" as strace writes them.
+    std::size_t firstX = std::string::npos;
+    for (const std::string& start : {"writev(" + fd + ", [{iov_base=\"H\\2", "write(" + fd + ", \"H\\2"}) {
+        firstX = std::min(firstX, after.find(start));
+    }
+    const std::size_t firstBridge = after.find("TextChanged");
+    ASSERT_NE(firstX, std::string::npos) << after.substr(0, 4000);
+    EXPECT_LT(firstX, firstBridge) << after.substr(0, 4000);
+}
+
 TEST_F(AtspiTest, ABusThatGoesAwayLeavesTheCalculatorWorking) {
     start();
     parsed(session->client({"walk"}));
@@ -259,8 +397,12 @@ TEST_F(AtspiTest, ABusThatGoesAwayLeavesTheCalculatorWorking) {
     EXPECT_EQ(session->waitForExit(pid, LAST_RESORT), 0);
 }
 
-// A bus that takes the connection and then never says a word: the bridge waits for it, the keys do not.
-TEST_F(AtspiTest, ABusThatNeverAnswersLeavesTheCalculatorWorking) {
+class SilentBusTest : public AtspiTest, public ::testing::WithParamInterface<bool> {};
+
+// A bus that takes the connection and then never says a word, or one whose listen queue is full so that
+// connect() would never return (a stopped or swamped daemon): the bridge waits for it, the keys do not.
+TEST_P(SilentBusTest, LeavesTheCalculatorWorking) {
+    const bool full = GetParam();
     const std::string folder = "/tmp/zifferon-silent-bus-" + std::to_string(getpid());
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
@@ -269,7 +411,16 @@ TEST_F(AtspiTest, ABusThatNeverAnswersLeavesTheCalculatorWorking) {
     const int silent = socket(AF_UNIX, SOCK_STREAM, 0);
     unlink(path.c_str());
     ASSERT_EQ(bind(silent, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    ASSERT_EQ(listen(silent, 4), 0);
+    ASSERT_EQ(listen(silent, full ? 0 : 4), 0);
+    std::vector<int> waiting;  // connections the bus never accepts, which fill its queue
+    for (int i = 0; full && i < 64; ++i) {
+        const int client = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0);
+        if (connect(client, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+            close(client);
+            break;
+        }
+        waiting.push_back(client);
+    }
     start({false, false}, {"AT_SPI_BUS_ADDRESS=unix:path=" + path});
     typeAndWaitForPaint("9");
     EXPECT_TRUE(mapsLibdbus(pid));
@@ -277,8 +428,12 @@ TEST_F(AtspiTest, ABusThatNeverAnswersLeavesTheCalculatorWorking) {
     EXPECT_TRUE(x->closeThroughWindowManager(pid, window, LAST_RESORT));
     EXPECT_EQ(session->waitForExit(pid, LAST_RESORT), 0);
     close(silent);
+    for (const int client : waiting) close(client);
     unlink(path.c_str());
 }
+
+INSTANTIATE_TEST_SUITE_P(Atspi, SilentBusTest, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "FullListenQueue" : "NeverAnswering"; });
 
 }  // namespace
 }  // namespace zifferon::atspi
