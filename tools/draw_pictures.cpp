@@ -359,11 +359,11 @@ IconImage enlarged(const IconImage& small, int factor) {
 }
 
 // Every size that a desktop asks for, smallest first: drawn for 16, 22, 24 and 48, the 32 x 32 picture
-// itself, and that picture doubled for 64 and eight times for 256.
+// itself, and that picture doubled for 64, four times for 128 and eight times for 256.
 std::vector<unsigned char> drawIcon() {
     const IconImage icon32 = fromRows(ICON, 32);
     return icoFile({fromRows(ICON_16, 16), fromLayout(ICON_22), fromLayout(ICON_24), icon32, fromLayout(ICON_48),
-                    enlarged(icon32, 2), enlarged(icon32, 8)},
+                    enlarged(icon32, 2), enlarged(icon32, 4), enlarged(icon32, 8)},
                    STANDARD_PALETTE);
 }
 
