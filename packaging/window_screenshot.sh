@@ -4,8 +4,19 @@
 # picture to OUT as a PNG without dates, so the same window always gives the same file. The display says
 # Xft.dpi 480, so the window draws its face five times as large, every pixel a sharp 5 x 5 square: 625 x 735,
 # big enough for a software centre. With WM_CLASS, only a window of that WM class counts.
-# Usage: window_screenshot.sh PROGRAM OUT [WM_CLASS]
+# Without one of its tools it says which, and the Debian package that has it, and exits 77; --tools only
+# checks for them.
+# Usage: window_screenshot.sh PROGRAM OUT [WM_CLASS] | window_screenshot.sh --tools
 set -eu
+for tool in Xvfb:xvfb xrdb:x11-xserver-utils xdotool:xdotool xprop:x11-utils import:imagemagick compare:imagemagick \
+    identify:imagemagick convert:imagemagick; do
+    command -v "${tool%%:*}" >/dev/null 2>&1 || {
+        echo "window_screenshot: the screenshot needs ${tool%%:*} (Debian package ${tool#*:}; tools/install-deps" \
+            "package installs it)" >&2
+        exit 77
+    }
+done
+[ "$1" != --tools ] || exit 0
 program=$1
 out=$2
 wm_class=${3:-}

@@ -5,6 +5,9 @@
 # Usage: lintian.sh DEB_DIR
 set -eu
 deb_dir=$1
+. "$(dirname "$0")/faults.sh"
+needs_deb "$deb_dir"
+needs lintian:lintian
 set -- "$deb_dir"/*.deb "$deb_dir"/*.ddeb
 for package in "$@"; do
     [ -f "$package" ] || { echo "FAULT: no package $package"; exit 1; }
