@@ -18,6 +18,8 @@ const milliseconds LAST_RESORT(60000);
 // Orca, as a user starts it, says the window and its display when the calculator starts, then the display
 // after keys clicked through AT-SPI and after keys typed (through XTEST); espeak-ng's sound reaches its file.
 TEST(OrcaTest, SpeaksTheStartAndTheDisplay) {
+    const std::string missing = window_support::missingPrograms({"dbus-daemon", "python3", "orca"});
+    if (!missing.empty()) GTEST_SKIP() << missing;
     auto session = std::make_unique<AtspiSession>();
     auto x = std::make_unique<XClient>(session->display());
     ASSERT_TRUE(session->startOrca()) << "Orca did not start; see " << session->folder() << "/orca.out";
