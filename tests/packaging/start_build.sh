@@ -22,7 +22,9 @@ if ! env -u DISPLAY "$scratch/src/tools/start" --no-open -DX11_Xdamage_INCLUDE_P
     cat "$log"
     fault "tools/start failed without libXdamage"
 fi
-[ -x "$scratch/src/build-start/app/zifferon" ] || fault "tools/start built no zifferon"
+for program in zifferon zifferon-keys; do
+    [ -x "$scratch/src/build-start/app/$program" ] || fault "tools/start built no $program"
+done
 cache=$scratch/src/build-start/CMakeCache.txt
 grep -q '^X11_Xdamage_INCLUDE_PATH:[A-Z]*=OFF$' "$cache" || fault "the find result of libXdamage was not forced off"
 [ ! -d "$scratch/src/build-start/tests" ] || fault "tools/start configured the tests"
