@@ -57,7 +57,7 @@ wait_for() {
 # resources that xrdb sets once its connection closes, which would otherwise reset the server.
 Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$work/display" 2>"$work/xvfb.log" &
 xvfb_pid=$!
-wait_for 20 "$xvfb_pid" grep -q . "$work/display" || fail "Xvfb did not start"
+wait_for 60 "$xvfb_pid" grep -q . "$work/display" || fail "Xvfb did not start"
 DISPLAY=:$(cat "$work/display")
 export DISPLAY
 echo 'Xft.dpi: 480' | xrdb -nocpp -merge 2>"$work/xrdb.log" || fail "xrdb could not set Xft.dpi"
@@ -69,7 +69,7 @@ find_window() {
     window=$(xdotool search --onlyvisible --name '^Zifferon$' 2>/dev/null | head -n 1)
     [ -n "$window" ]
 }
-wait_for 20 "$app_pid" find_window || fail "no window titled Zifferon appeared"
+wait_for 60 "$app_pid" find_window || fail "no window titled Zifferon appeared"
 if [ -n "$wm_class" ]; then
     # WM_CLASS(STRING) = "instance", "class"
     xprop -id "$window" WM_CLASS | grep -qF ", \"$wm_class\"" ||
@@ -87,6 +87,6 @@ settled() {
     mv "$work/now.png" "$work/before.png"
     return 1
 }
-wait_for 20 "$app_pid" settled || fail "the window's picture did not settle"
+wait_for 60 "$app_pid" settled || fail "the window's picture did not settle"
 
 convert "$work/now.png" +repage -strip -define png:exclude-chunks=date,time "$out"
