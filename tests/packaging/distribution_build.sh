@@ -26,13 +26,18 @@ fi
 rm -rf "$scratch"
 mkdir -p "$scratch"
 : >"$scratch/started"
+# The tools' PATH lies in a temporary folder, as /usr/bin does, outside the build tree whose name may hold
+# a space: make cannot run a make by such a name.
+bin=$(mktemp -d)
+trap 'rm -rf "$bin"' EXIT
+chmod 755 "$bin"  # the checks that run as the user nobody look up their tools here too
 
 x_packages="xvfb xserver-xephyr openbox xdotool xclip x11-utils x11-xserver-utils x11-apps x11-xkb-utils xauth orca"
 # shellcheck disable=SC2086
 hidden=$(for package in $x_packages; do dpkg -L "$package" 2>/dev/null; done | grep -E '/s?bin/[^/]+$' | sed 's|.*/||' |
     LC_ALL=C sort -u)
 # shellcheck disable=SC2086
-path_without "$scratch/bin" $hidden x-window-manager x-session-manager
+path_without "$bin" $hidden x-window-manager x-session-manager
 cxxflags="$(cd "$source" && DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get CXXFLAGS) $(cd "$source" &&
     DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get CPPFLAGS)"
 ldflags=$(cd "$source" && DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get LDFLAGS)
@@ -57,7 +62,7 @@ cd "$scratch/build"
 ctest --parallel $jobs -E '^packaging[.]distribution_build\$' >"$scratch/ctest.log" 2>&1 || true
 echo "tested"
 INSIDE
-if ! env -u XDG_CACHE_HOME -u ZIFFERON_NPM_CACHE HOME="$scratch/no-home" PATH="$scratch/bin" CXXFLAGS="$cxxflags" \
+if ! env -u XDG_CACHE_HOME -u ZIFFERON_NPM_CACHE HOME="$scratch/no-home" PATH="$bin" CXXFLAGS="$cxxflags" \
     LDFLAGS="$ldflags" CMAKE_BUILD_PARALLEL_LEVEL="$jobs" $isolated sh "$scratch/build.sh" >"$scratch/build.log" 2>&1; then
     tail -n 40 "$scratch/build.log"
     fault "the distribution's build did not get through: $(tail -n 1 "$scratch/build.log")"
