@@ -7,6 +7,6 @@ cd "$(dirname "$0")/.."
 [ -f build-web/CMakeCache.txt ] || cmake --preset web >/dev/null
 cmake --build build-web >/dev/null
 node_folder=build/tests/web/node
-tests/web/npm_ci.sh tests/web "$node_folder"
+tools/npm-cache ci tests/web "$node_folder"
 version=$(sed -n 's/^project(zifferon VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 NODE_PATH="$PWD/$node_folder/node_modules" node bench/web_first_paint.js "build-web/zifferon-web-$version" "${1:-41}"

@@ -13,3 +13,9 @@ set(CMAKE_EXECUTABLE_SUFFIX_CXX .wasm)
 set(ZIFFERON_WEB ON CACHE BOOL "Build the browser page and the WebAssembly zifferon-keys")
 
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+
+# CXXFLAGS, CPPFLAGS and LDFLAGS in the environment are for the machine's own compiler (a distribution's
+# build sets them): a cross build takes none of them, and -DCMAKE_CXX_FLAGS=... gives it flags of its own.
+foreach(variable CXXFLAGS CPPFLAGS LDFLAGS)
+  unset(ENV{${variable}})
+endforeach()

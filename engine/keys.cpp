@@ -20,6 +20,7 @@ struct KeyRow {
 
 // Every code that does something; all others are ignored without a beep. The upper-case B and D are the
 // BIN and DEC mode keys, the lower-case b and d are digits.
+// clang-format off
 constexpr KeyRow KEY_TABLE[] = {
     /* code   action                argument */
     {'0',     Action::digit,        0},
@@ -73,6 +74,7 @@ constexpr KeyRow KEY_TABLE[] = {
     {'P',     Action::copy,         0},
     {'p',     Action::copy,         0},
 };
+// clang-format on
 
 struct KeyIndex {
     std::array<Action, 128> action{};

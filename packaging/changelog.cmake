@@ -3,6 +3,7 @@
 #
 # zifferon_read_changelog(FILE VERSIONS DATES): the releases' versions and dates (YYYY-MM-DD), newest first.
 # zifferon_debian_changelog(FILE OUT PACKAGE MAINTAINER): writes the Debian changelog of a native package.
+# zifferon_metainfo_releases(FILE OUT_VAR): the metainfo's <release> elements, each with its items as a list.
 # zifferon_epoch_seconds(DATE OUT): seconds from 1970-01-01 to DATE (YYYY-MM-DD) at midnight UTC.
 
 function(zifferon_read_changelog file versions_var dates_var)
@@ -74,6 +75,49 @@ function(zifferon_debian_changelog file out package maintainer)
   endforeach()
   string(APPEND text "\n${trailer}\n")
   file(WRITE ${out} "${text}")
+endfunction()
+
+# Each release becomes <release version date> with its "- " items, each one line, in a <ul>; the text is
+# escaped for XML. The first line is left unindented, for the template's own indentation of the placeholder.
+# The two macros work on the function's xml, item and in_release.
+macro(zifferon_metainfo_end_item)
+  if(NOT item STREQUAL "")
+    string(REPLACE "&" "&amp;" item "${item}")
+    string(REPLACE "<" "&lt;" item "${item}")
+    string(REPLACE ">" "&gt;" item "${item}")
+    string(APPEND xml "\n          <li>${item}</li>")
+    set(item "")
+  endif()
+endmacro()
+macro(zifferon_metainfo_end_release)
+  zifferon_metainfo_end_item()
+  if(in_release)
+    string(APPEND xml "\n        </ul>\n      </description>\n    </release>")
+  endif()
+endmacro()
+function(zifferon_metainfo_releases file out_var)
+  file(STRINGS ${file} lines)
+  set(xml "")
+  set(item "")
+  set(in_release OFF)
+  foreach(line IN LISTS lines)
+    if(line MATCHES "^## ([^ ]+) \\(([^)]+)\\)$")
+      zifferon_metainfo_end_release()
+      if(NOT xml STREQUAL "")
+        string(APPEND xml "\n    ")
+      endif()
+      string(APPEND xml "<release version=\"${CMAKE_MATCH_1}\" date=\"${CMAKE_MATCH_2}\">")
+      string(APPEND xml "\n      <description>\n        <ul>")
+      set(in_release ON)
+    elseif(in_release AND line MATCHES "^- (.*)$")
+      zifferon_metainfo_end_item()
+      set(item "${CMAKE_MATCH_1}")
+    elseif(in_release AND line MATCHES "^  ([^ ].*)$")
+      string(APPEND item " ${CMAKE_MATCH_1}")
+    endif()
+  endforeach()
+  zifferon_metainfo_end_release()
+  set(${out_var} "${xml}" PARENT_SCOPE)
 endfunction()
 
 # Days from the civil date by the era method (a year of March to February, eras of 400 years).

@@ -1,9 +1,11 @@
 # The uninstall target: removes every file that install_manifest.txt (MANIFEST) lists, one path a line,
 # whatever spaces the paths hold, then the folders the install made (FOLDERS, noted at install) that are
-# empty now, deepest first. A folder that holds anything else stays.
+# empty now, deepest first. A folder that holds anything else stays. With no manifest (nothing installed
+# from this build, or uninstalled already) there is nothing to do, and it says so.
 # Usage: cmake -DMANIFEST=... -DFOLDERS=... -P uninstall.cmake
 if(NOT EXISTS "${MANIFEST}")
-  message(FATAL_ERROR "Nothing to uninstall: ${MANIFEST} does not exist (cmake --install writes it)")
+  message(STATUS "Nothing to uninstall: no install from this build is in place (${MANIFEST} does not exist)")
+  return()
 endif()
 file(STRINGS "${MANIFEST}" files)
 foreach(file IN LISTS files)

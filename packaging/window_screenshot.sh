@@ -4,8 +4,19 @@
 # picture to OUT as a PNG without dates, so the same window always gives the same file. The display says
 # Xft.dpi 480, so the window draws its face five times as large, every pixel a sharp 5 x 5 square: 625 x 735,
 # big enough for a software centre. With WM_CLASS, only a window of that WM class counts.
-# Usage: window_screenshot.sh PROGRAM OUT [WM_CLASS]
+# Without one of its tools it says which, and the Debian package that has it, and exits 77; --tools only
+# checks for them.
+# Usage: window_screenshot.sh PROGRAM OUT [WM_CLASS] | window_screenshot.sh --tools
 set -eu
+for tool in Xvfb:xvfb xrdb:x11-xserver-utils xdotool:xdotool xprop:x11-utils import:imagemagick compare:imagemagick \
+    identify:imagemagick convert:imagemagick; do
+    command -v "${tool%%:*}" >/dev/null 2>&1 || {
+        echo "window_screenshot: the screenshot needs ${tool%%:*} (Debian package ${tool#*:}; tools/install-deps" \
+            "package installs it)" >&2
+        exit 77
+    }
+done
+[ "$1" != --tools ] || exit 0
 program=$1
 out=$2
 wm_class=${3:-}
@@ -46,7 +57,7 @@ wait_for() {
 # resources that xrdb sets once its connection closes, which would otherwise reset the server.
 Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$work/display" 2>"$work/xvfb.log" &
 xvfb_pid=$!
-wait_for 20 "$xvfb_pid" grep -q . "$work/display" || fail "Xvfb did not start"
+wait_for 60 "$xvfb_pid" grep -q . "$work/display" || fail "Xvfb did not start"
 DISPLAY=:$(cat "$work/display")
 export DISPLAY
 echo 'Xft.dpi: 480' | xrdb -nocpp -merge 2>"$work/xrdb.log" || fail "xrdb could not set Xft.dpi"
@@ -58,7 +69,7 @@ find_window() {
     window=$(xdotool search --onlyvisible --name '^Zifferon$' 2>/dev/null | head -n 1)
     [ -n "$window" ]
 }
-wait_for 20 "$app_pid" find_window || fail "no window titled Zifferon appeared"
+wait_for 60 "$app_pid" find_window || fail "no window titled Zifferon appeared"
 if [ -n "$wm_class" ]; then
     # WM_CLASS(STRING) = "instance", "class"
     xprop -id "$window" WM_CLASS | grep -qF ", \"$wm_class\"" ||
@@ -76,6 +87,6 @@ settled() {
     mv "$work/now.png" "$work/before.png"
     return 1
 }
-wait_for 20 "$app_pid" settled || fail "the window's picture did not settle"
+wait_for 60 "$app_pid" settled || fail "the window's picture did not settle"
 
 convert "$work/now.png" +repage -strip -define png:exclude-chunks=date,time "$out"

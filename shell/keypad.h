@@ -12,6 +12,7 @@ inline constexpr int KEYPAD_ROWS = 9, KEYPAD_COLUMNS = 5;
 
 // Row 0 is the top row of the face; the four cells under the display all copy (P), the tall = key fills
 // column 4 of rows 7 and 8.
+// clang-format off
 inline constexpr std::array<std::array<std::uint8_t, KEYPAD_COLUMNS>, KEYPAD_ROWS> KEYMAP = {{
     /* col 0      col 1      col 2      col 3      col 4 */
     {{'P',       'P',       'P',       'P',       0x1B}},  // display            CLR
@@ -24,6 +25,7 @@ inline constexpr std::array<std::array<std::uint8_t, KEYPAD_COLUMNS>, KEYPAD_ROW
     {{'^',       '1',       '2',       '3',       '='}},   // XOR  1    2    3    =
     {{'u',       '0',       '.',       '_',       '='}},   // CE   0    .    +/−  =
 }};
+// clang-format on
 
 // The key code of the cell under face position (x, y); positions off the grid clamp to its edge cells.
 std::uint8_t keyAt(std::int16_t x, std::int16_t y);

@@ -36,6 +36,7 @@ struct KeyFace {
 constexpr KeyFace NONE = {"", LIGHT_GREY, LIGHT_GREY};
 
 // The face as the user sees it, row by row.
+// clang-format off
 constexpr KeyFace KEYS[9][5] = {
     {NONE, NONE, NONE, NONE, {"CLR", RED, WHITE}},
     {{"DEC", DARK_GREY, WHITE}, {"HEX", DARK_GREY, WHITE}, {"OCT", DARK_GREY, WHITE}, {"BIN", DARK_GREY, WHITE}, {"DEL", DARK_GREY, WHITE}},
@@ -47,6 +48,7 @@ constexpr KeyFace KEYS[9][5] = {
     {{"XOR", DARK_GREY, WHITE}, {"1", WHITE, BLACK}, {"2", WHITE, BLACK}, {"3", WHITE, BLACK}, NONE},
     {{"CE", DARK_GREY, WHITE}, {"0", WHITE, BLACK}, {".", WHITE, BLACK}, {"+/−", WHITE, BLACK}, NONE},
 };
+// clang-format on
 
 int keyLeft(int column) { return 24 * column + 4; }
 int keyTop(int row) { return 16 * row + 4; }
@@ -169,6 +171,7 @@ Canvas drawGlyphStrip() {
 }
 
 // The standard 16 colours of a 4-bit display, in their usual order; the lamps and the icon use it.
+// clang-format off
 enum StandardColour : std::uint8_t {
     S_BLACK, S_DARK_RED, S_DARK_GREEN, S_DARK_YELLOW, S_DARK_BLUE, S_DARK_MAGENTA, S_DARK_CYAN, S_LIGHT_GREY,
     S_DARK_GREY, S_RED, S_GREEN, S_YELLOW, S_BLUE, S_MAGENTA, S_CYAN, S_WHITE,
@@ -178,6 +181,7 @@ const std::vector<Rgb> STANDARD_PALETTE = {
     {0, 0, 0},     {128, 0, 0},   {0, 128, 0}, {128, 128, 0}, {0, 0, 128},   {128, 0, 128}, {0, 128, 128}, {192, 192, 192},
     {128, 128, 128}, {255, 0, 0}, {0, 255, 0}, {255, 255, 0}, {0, 0, 255},   {255, 0, 255}, {0, 255, 255}, {255, 255, 255},
 };
+// clang-format on
 
 // Column 0 is a clear bit (a short green bar at the bottom), column 1 a set bit (a tall yellow bar from the top).
 Canvas drawLamps() {
@@ -189,6 +193,7 @@ Canvas drawLamps() {
 
 // A navy calculator with a white display and four rows of keys, a dotted shadow to the lower right.
 // . transparent  N navy  W white  g dark green  L light grey  r dark red  b blue
+// clang-format off
 constexpr std::string_view ICON[32] = {
     "................................",
     "................................",
@@ -223,6 +228,7 @@ constexpr std::string_view ICON[32] = {
     "........b.b.b.b.b.b.b.b.b.b.....",
     "................................",
 };
+// clang-format on
 
 std::uint8_t iconColour(char key) {
     switch (key) {
@@ -240,6 +246,7 @@ std::uint8_t iconColour(char key) {
 
 // The 16 x 16 icon, drawn for its size: too small for gaps between the keys, so each row of keys is one
 // light-grey band with the three dots and the bar in it.
+// clang-format off
 constexpr std::string_view ICON_16[16] = {
     "................",
     "..NNNNNNNNNN....",
@@ -258,6 +265,7 @@ constexpr std::string_view ICON_16[16] = {
     "....b.b.b.b.b.b.",
     "...b.b.b.b.b.b..",
 };
+// clang-format on
 
 // The calculator at a size of its own, from the same parts as the 32 x 32 picture: a navy body with cut
 // corners, a navy frame round a white display (its rows given as W and g) and four rows of keys, three small
@@ -274,6 +282,7 @@ struct IconLayout {
 };
 
 // 22 and 24: keys two rows high, their dot and bar on the upper row.
+// clang-format off
 const IconLayout ICON_22 = {22, 1, 1, 18, 19, 1,
                             {"WWWWWWWWWWWWWWWW", "WWWWWWgWggWggWWW", "WWWWWWgWWgWWgWWW", "WWWWWWWWWWWWWWWW"},
                             7, 2, 1, 3, 1, 4, 0, 1, 1, 1};
@@ -288,6 +297,7 @@ const IconLayout ICON_48 = {48, 6, 3, 38, 41, 3,
                              "WWWWWWWWWWWWgggWWgggWWggWWW", "WWWWWWWWWWWWWWWWWWWWWWWWWWW",
                              "WWWWWWWWWWWWWWWWWWWWWWWWWWW"},
                             17, 4, 2, 4, 2, 9, 1, 2, 2, 2};
+// clang-format on
 
 void drawLayout(Canvas& colours, Canvas& transparent, const IconLayout& l) {
     const auto put = [&](int x, int y, std::uint8_t colour) {
@@ -359,11 +369,11 @@ IconImage enlarged(const IconImage& small, int factor) {
 }
 
 // Every size that a desktop asks for, smallest first: drawn for 16, 22, 24 and 48, the 32 x 32 picture
-// itself, and that picture doubled for 64 and eight times for 256.
+// itself, and that picture doubled for 64, four times for 128 and eight times for 256.
 std::vector<unsigned char> drawIcon() {
     const IconImage icon32 = fromRows(ICON, 32);
     return icoFile({fromRows(ICON_16, 16), fromLayout(ICON_22), fromLayout(ICON_24), icon32, fromLayout(ICON_48),
-                    enlarged(icon32, 2), enlarged(icon32, 8)},
+                    enlarged(icon32, 2), enlarged(icon32, 4), enlarged(icon32, 8)},
                    STANDARD_PALETTE);
 }
 

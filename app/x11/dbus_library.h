@@ -7,6 +7,7 @@
 
 namespace zifferon {
 
+// clang-format off
 #define ZIFFERON_DBUS_FUNCTIONS(F)                                                                              \
     F(dbus_threads_init_default) F(dbus_error_init) F(dbus_error_free)                                          \
     F(dbus_connection_open_private) F(dbus_connection_close) F(dbus_connection_unref)                          \
@@ -25,6 +26,7 @@ namespace zifferon {
     F(dbus_message_iter_open_container) F(dbus_message_iter_close_container)                                   \
     F(dbus_message_iter_get_arg_type) F(dbus_message_iter_get_basic) F(dbus_message_iter_recurse)              \
     F(dbus_message_iter_next)
+// clang-format on
 
 struct DbusLibrary {
 #define ZIFFERON_DBUS_POINTER(name) decltype(&::name) name;

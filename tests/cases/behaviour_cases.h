@@ -70,6 +70,7 @@ inline Action display(int button = 1) { return press(0, 1, button); }
 }  // namespace key
 
 inline const std::vector<BehaviourCase>& behaviourCases() {
+    // clang-format off
     static const std::vector<BehaviourCase> cases = {
         {"atStart", {}, line("               ")},
         {"typedDecimalWithGrouping", {typed("1234.5678")}, line("     1,234.5678")},
@@ -146,6 +147,7 @@ inline const std::vector<BehaviourCase>& behaviourCases() {
         // Error is no number: its copy pastes as a refusal, and the cleared display stays blank.
         {"roundTripErrorRefused", {typed("1/0=P\x1b"), pastedCopy()}, line("               "), "Error", 1},
     };
+    // clang-format on
     return cases;
 }
 

@@ -20,6 +20,7 @@ struct KeyCase {
     int beeps;
 };
 
+// clang-format off
 const KeyCase KEY_CASES[] = {
     // Typing
     {"firstPointShowsZero", ".", "0", 0},
@@ -116,6 +117,7 @@ const KeyCase KEY_CASES[] = {
     {"lowerCaseModeLettersIgnored", "5ho", "5", 0},
     {"lowerCaseShiftIgnored", "5s3", "53", 0},
 };
+// clang-format on
 
 class KeySequenceTest : public EngineTest, public ::testing::WithParamInterface<KeyCase> {};
 

@@ -149,6 +149,7 @@ TEST(KeysDriver, PlainPrintsTheDisplayWithoutGroupingCommas) {
 
 // What a script does with the plain display: the shell's own arithmetic reads it as the value.
 TEST(KeysDriver, PlainDisplayIsAShellNumber) {
+    // clang-format off
     const struct {
         const char* keys;
         const char* value;
@@ -159,6 +160,7 @@ TEST(KeysDriver, PlainDisplayIsAShellNumber) {
         {"H 1234,5678", "305419896"},
         {"O 7654321", "2054353"},
     };
+    // clang-format on
     for (const auto& row : rows) {
         SCOPED_TRACE(row.keys);
         const std::string command =

@@ -15,6 +15,10 @@ sizes=$4
 icon=$5
 version=$6
 build=$7
+. "$(dirname "$0")/faults.sh"
+needs_deb "$deb_dir"
+needs dpkg-deb:dpkg dpkg-parsechangelog:dpkg-dev objdump:binutils readelf:binutils convert:imagemagick \
+    identify:imagemagick
 
 set -- "$deb_dir"/*.deb
 deb=$1
@@ -22,20 +26,9 @@ rm -rf "$scratch"
 mkdir -p "$scratch"
 root=$scratch/root
 dpkg-deb -x "$deb" "$root"
-. "$(dirname "$0")/faults.sh"
 
 # The files, one line each: path and mode.
-{
-    echo "usr/bin/zifferon 755"
-    echo "usr/bin/zifferon-keys 755"
-    echo "usr/share/applications/$id.desktop 644"
-    echo "usr/share/man/man1/zifferon.1.gz 644"
-    echo "usr/share/man/man1/zifferon-keys.1.gz 644"
-    echo "usr/share/metainfo/$id.metainfo.xml 644"
-    echo "usr/share/doc/zifferon/copyright 644"
-    echo "usr/share/doc/zifferon/changelog.gz 644"
-    for size in $sizes; do echo "usr/share/icons/hicolor/${size}x${size}/apps/$id.png 644"; done
-} | LC_ALL=C sort >"$scratch/expected"
+installed_files usr "$id" "$sizes" >"$scratch/expected"
 (cd "$root" && find . ! -type d -printf '%P %m\n') | LC_ALL=C sort >"$scratch/packaged"
 diff -u "$scratch/expected" "$scratch/packaged" >"$scratch/diff" || fault "the package's files differ:
 $(cat "$scratch/diff")"

@@ -8,6 +8,7 @@ window=$1
 keys=$2
 dir=$3
 . "$(dirname "$0")/faults.sh"
+needs man:man-db lexgrog:man-db
 
 for page in "$dir/zifferon.1.gz" "$dir/zifferon-keys.1.gz"; do
     warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -P cat -l "$page" 2>&1 >/dev/null) ||

@@ -8,9 +8,10 @@ program=$1
 window_screenshot=$2
 screenshot=$3
 scratch=$4
+. "$(dirname "$0")/faults.sh"
+why=$(sh "$window_screenshot" --tools 2>&1) || { echo "skipped: $why"; exit 77; }
 rm -rf "$scratch"
 mkdir -p "$scratch"
-. "$(dirname "$0")/faults.sh"
 size=$(identify -format '%wx%h' "$screenshot")
 [ "$size" = 625x735 ] || fault "$screenshot is $size, not the face (125 x 147) five times"
 convert "$screenshot" -sample 125x147 -sample 625x735 "$scratch/blocks.png"

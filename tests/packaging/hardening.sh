@@ -8,13 +8,15 @@ set -eu
 deb_dir=$1
 scratch=$2
 shift 2
+. "$(dirname "$0")/faults.sh"
+needs_deb "$deb_dir"
+needs hardening-check:devscripts readelf:binutils dpkg-deb:dpkg
 set -- "$deb_dir"/zifferon_*.deb "$@"
 deb=$1
 shift
 rm -rf "$scratch"
 mkdir -p "$scratch"
 dpkg-deb -x "$deb" "$scratch/root"
-. "$(dirname "$0")/faults.sh"
 
 marked() { readelf -n "$1" 2>/dev/null | grep -q 'x86 feature: IBT, SHSTK'; }
 waive=
@@ -26,11 +28,12 @@ done
 if [ -n "$start_files_unmarked" ]; then
     waive=--nocfprotection
     echo "the C library's start files ($start_files_unmarked ) carry no IBT/SHSTK marks: checking the program's own objects"
-    objects=$(find "$@" -name '*.o' | LC_ALL=C sort)
-    [ -n "$objects" ] || fault "no object files in $*"
-    for object in $objects; do
+    # One path a line, read whole: a folder's name may hold spaces.
+    find "$@" -name '*.o' | LC_ALL=C sort >"$scratch/objects"
+    [ -s "$scratch/objects" ] || fault "no object files in $*"
+    while IFS= read -r object; do
         marked "$object" || fault "$object carries no IBT/SHSTK marks: built without -fcf-protection"
-    done
+    done <"$scratch/objects"
 fi
 
 for program in zifferon zifferon-keys; do

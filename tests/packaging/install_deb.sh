@@ -10,6 +10,10 @@ deb_dir=$1
 scratch=$2
 screenshot=$3
 window_screenshot=$4
+. "$(dirname "$0")/faults.sh"
+needs_deb "$deb_dir"
+needs dpkg:dpkg dpkg-query:dpkg desktop-file-validate:desktop-file-utils man:man-db compare:imagemagick
+why=$(sh "$window_screenshot" --tools 2>&1) || { echo "skipped: $why"; exit 77; }
 
 set -- "$deb_dir"/zifferon_*.deb
 deb=$1
@@ -20,7 +24,6 @@ admin=$root/var/lib/dpkg
 mkdir -p "$admin/info" "$admin/updates" "$admin/triggers"
 : >"$admin/status"
 : >"$admin/available"
-. "$(dirname "$0")/faults.sh"
 not_root=
 [ "$(id -u)" -eq 0 ] || not_root=--force-not-root
 in_root() { timeout 120 dpkg $not_root --root="$root" --log="$scratch/dpkg.log" "$@"; }

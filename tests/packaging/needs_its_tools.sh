@@ -1,41 +1,56 @@
 #!/bin/sh
-# Packaging cannot lie: configuring the package preset with one of its tools hidden from PATH (dpkg-shlibdeps,
-# which writes the .deb's Depends, or file, which it asks) fails and names the Debian package to install,
-# where cpack would otherwise make a .deb without dependencies and exit 0. With every tool there it configures.
-# PATH is a folder of links to every program on the machine's PATH but the hidden one.
-# Usage: needs_its_tools.sh SOURCE_DIR SCRATCH
+# The build asks for a package tool only where it uses it. With none of them on PATH (dpkg-shlibdeps and
+# file, which write the .deb's Depends; ImageMagick, which makes the icons; the screenshot's X tools) the
+# package preset configures. Then making the icons stops, naming imagemagick; cpack stops, naming dpkg-dev
+# or file, where it would otherwise make a .deb without dependencies and exit 0; and the screenshot stops,
+# naming xvfb. cpack runs on BUILD_DIR, this test's own build, which it stops before touching.
+# Usage: needs_its_tools.sh SOURCE_DIR BUILD_DIR SCRATCH
 set -eu
 source=$1
-scratch=$2
+build=$2
+scratch=$3
+. "$(dirname "$0")/faults.sh"
 rm -rf "$scratch"
 mkdir -p "$scratch"
-. "$(dirname "$0")/faults.sh"
 
-# configure HIDDEN: configures into a fresh folder with HIDDEN (or nothing, for "none") missing from PATH.
-configure() {
-    bin=$scratch/bin-$1
-    mkdir -p "$bin"
-    for dir in $(printf '%s' "$PATH" | tr ':' ' '); do
-        [ -d "$dir" ] || continue
-        for program in "$dir"/*; do
-            name=$(basename "$program")
-            [ "$name" != "$1" ] && [ -x "$program" ] && [ ! -e "$bin/$name" ] && ln -s "$program" "$bin/$name"
-        done
-    done
-    env PATH="$bin" cmake -S "$source" -B "$scratch/build-$1" --preset package >"$scratch/$1.log" 2>&1
+tools="dpkg-shlibdeps file convert import compare identify Xvfb xrdb xdotool xprop"
+# shellcheck disable=SC2086
+path_without "$scratch/without-all" $tools
+path_without "$scratch/without-file" file
+
+# stops LOG TEXT WHAT: the step logged in LOG failed saying TEXT.
+stops() {
+    if [ "$1" = ok ]; then
+        fault "$3 succeeded"
+    elif ! grep -qF "$2" "$1"; then
+        fault "$3 failed without saying '$2':
+$(tail -n 20 "$1")"
+    fi
 }
 
-for case in "dpkg-shlibdeps dpkg-dev" "file file"; do
+if env PATH="$scratch/without-all" cmake -S "$source" -B "$scratch/build" --preset package >"$scratch/configure.log" 2>&1; then
+    log=ok
+    env PATH="$scratch/without-all" cmake --build "$scratch/build" --target desktop_files >"$scratch/icons.log" 2>&1 ||
+        log=$scratch/icons.log
+    stops "$log" "Making the icons needs convert (Debian package imagemagick" "making the icons without ImageMagick"
+else
+    fault "configure failed without the package tools:
+$(tail -n 20 "$scratch/configure.log")"
+fi
+
+for case in "without-all dpkg-shlibdeps dpkg-dev" "without-file file file"; do
     set -- $case
-    if configure "$1"; then
-        fault "configure succeeded without $1"
-    elif ! grep -q "needs $1 (Debian package $2" "$scratch/$1.log"; then
-        fault "without $1, configure does not name the package $2:
-$(tail -n 20 "$scratch/$1.log")"
-    fi
+    log=ok
+    env PATH="$scratch/$1" cpack --config "$build/CPackConfig.cmake" -G DEB -B "$scratch/cpack-$1" \
+        >"$scratch/cpack-$1.log" 2>&1 || log=$scratch/cpack-$1.log
+    stops "$log" "Making the .deb needs $2 (Debian package $3" "cpack without $2"
 done
-configure none || fault "configure failed with every tool there:
-$(tail -n 20 "$scratch/none.log")"
+
+log=ok
+env PATH="$scratch/without-all" sh "$source/packaging/window_screenshot.sh" "$source/no-such-program" \
+    "$scratch/screenshot.png" >"$scratch/screenshot.log" 2>&1 || log=$scratch/screenshot.log
+stops "$log" "the screenshot needs Xvfb (Debian package xvfb" "the screenshot without Xvfb"
+
 [ "$faults" -eq 0 ] || exit 1
 rm -rf "$scratch"
-echo "without dpkg-shlibdeps or file, configuring the package fails and names dpkg-dev or file"
+echo "without its tools, configure succeeds; the icons, cpack and the screenshot stop, naming imagemagick, dpkg-dev, file and xvfb"

@@ -9,6 +9,8 @@ source=$1
 scratch=$2
 jobs=$3
 unset SOURCE_DATE_EPOCH
+. "$(dirname "$0")/faults.sh"
+needs git:git convert:imagemagick dpkg-shlibdeps:dpkg-dev file:file
 if ! git -C "$source" rev-parse --git-dir >/dev/null 2>&1; then
     echo "$source is no git checkout: nothing to copy the sources by"
     exit 77
@@ -18,7 +20,6 @@ command -v makensis >/dev/null 2>&1 && command -v x86_64-w64-mingw32-g++-win32 >
 windows=${windows:-yes}
 rm -rf "$scratch"
 mkdir -p "$scratch"
-. "$(dirname "$0")/faults.sh"
 
 # build DIR: copies the sources into DIR, builds both presets there and packs; the packages in DIR/out.
 build() {

@@ -1,7 +1,8 @@
 #!/bin/sh
 # The uninstall target after `cmake --install --prefix` into a folder whose name has spaces: every file the
 # install put there is gone, and so is every folder it made; a folder that was there before, with a file
-# of someone else's in it, stays with that file. The build's own install notes are kept as they were.
+# of someone else's in it, stays with that file; a second uninstall has nothing to do and says so. The
+# build's own install notes are kept as they were.
 # Usage: uninstall.sh BUILD_DIR SCRATCH
 set -eu
 build=$1
@@ -37,6 +38,14 @@ expected=$(printf '%s\n' "./home of a user" "./home of a user/.local" "./home of
     "./home of a user/.local/share/applications" "./home of a user/.local/share/applications/someone-else.desktop")
 [ "$left" = "$expected" ] || fault "after uninstall there is:
 $left"
+# A second uninstall finds nothing to do, says so, and succeeds.
+if cmake --build "$build" --target uninstall >"$scratch.again.log" 2>&1; then
+    grep -q "Nothing to uninstall" "$scratch.again.log" || fault "a second uninstall does not say there is nothing to do:
+$(cat "$scratch.again.log")"
+else
+    fault "a second uninstall failed:
+$(cat "$scratch.again.log")"
+fi
 [ "$faults" -eq 0 ] || exit 1
-rm -rf "$scratch" "$scratch.install.log" "$scratch.uninstall.log"
+rm -rf "$scratch" "$scratch.install.log" "$scratch.uninstall.log" "$scratch.again.log"
 echo "uninstall removed the $installed files and the folders the install made under a prefix with spaces"

@@ -76,7 +76,7 @@ TEST(FileHeadersTest, Bitmaps) {
 // Every size a desktop asks for, smallest first, each a 4-bit image with its mask right after the last.
 TEST(FileHeadersTest, Icon) {
     const EmbeddedFile& f = ICON_ICO;
-    const int SIZES[] = {16, 22, 24, 32, 48, 64, 256};
+    const int SIZES[] = {16, 22, 24, 32, 48, 64, 128, 256};
     constexpr std::size_t COUNT = std::size(SIZES);
     ASSERT_GE(f.size, 6 + 16 * COUNT);
     EXPECT_EQ(u16(f, 0), 0u) << "reserved";

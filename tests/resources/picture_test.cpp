@@ -398,14 +398,14 @@ TEST(IconTest, TransparentOutsideTheCalculator) {
 }
 
 // Every size shows the same calculator in the same colours, clear at its corners, with a dotted shadow;
-// 64 and 256 are the 32 x 32 picture, each of its pixels a square.
+// 64, 128 and 256 are the 32 x 32 picture, each of its pixels a square.
 TEST(IconTest, EverySizeIsTheCalculator) {
     constexpr std::uint32_t NAVY = 0xFF000080, DARK_GREEN = 0xFF008000, SILVER = 0xFFC0C0C0, DARK_RED = 0xFF800000,
                             SHADOW = 0xFF0000FF;
     const std::set<std::uint32_t> COLOURS = {NAVY, WHITE, DARK_GREEN, SILVER, DARK_RED, SHADOW};
     Image icon32;
     ASSERT_TRUE(decodeIco(ICON_ICO.data, ICON_ICO.size, icon32, 32));
-    for (const int size : {16, 22, 24, 32, 48, 64, 256}) {
+    for (const int size : {16, 22, 24, 32, 48, 64, 128, 256}) {
         SCOPED_TRACE(size);
         Image icon;
         ASSERT_TRUE(decodeIco(ICON_ICO.data, ICON_ICO.size, icon, size));

@@ -14,6 +14,7 @@ constexpr std::uint32_t RED = 0xFFFF0000, GREEN = 0xFF00FF00, BLUE = 0xFF0000FF;
 constexpr std::uint32_t BLACK = 0xFF000000, WHITE = 0xFFFFFFFF;
 
 // 3 x 2, 4 bits, three colours; top row red green blue, bottom row blue blue green.
+// clang-format off
 const std::vector<unsigned char> FOUR_BIT = {
     'B', 'M', 74, 0, 0, 0, 0, 0, 0, 0, 66, 0, 0, 0,                     // file header
     40, 0, 0, 0, 3, 0, 0, 0, 2, 0, 0, 0, 1, 0, 4, 0, 0, 0, 0, 0,        // size, width, height, planes, bits, BI_RGB
@@ -22,8 +23,10 @@ const std::vector<unsigned char> FOUR_BIT = {
     0x22, 0x10, 0, 0,                                                   // bottom row: 2 2 1, padded to 4 bytes
     0x01, 0x20, 0, 0,                                                   // top row: 0 1 2
 };
+// clang-format on
 
 // 10 x 2, 1 bit, colour count 0 (meaning two); the rows cross a byte boundary.
+// clang-format off
 const std::vector<unsigned char> ONE_BIT = {
     'B', 'M', 70, 0, 0, 0, 0, 0, 0, 0, 62, 0, 0, 0,
     40, 0, 0, 0, 10, 0, 0, 0, 2, 0, 0, 0, 1, 0, 1, 0, 0, 0, 0, 0,
@@ -32,8 +35,10 @@ const std::vector<unsigned char> ONE_BIT = {
     0x01, 0x40, 0, 0,  // bottom row: 0000000101
     0xB0, 0xC0, 0, 0,  // top row:    1011000011
 };
+// clang-format on
 
 // 2 x 2 icon, 4 bits, black and white; the mask leaves the top left and bottom right to the screen.
+// clang-format off
 const std::vector<unsigned char> ICON = {
     0, 0, 1, 0, 1, 0,                                                   // reserved, icon, one image
     2, 2, 2, 0, 1, 0, 4, 0, 64, 0, 0, 0, 22, 0, 0, 0,                   // 2 x 2, 2 colours, 64 bytes at 22
@@ -43,6 +48,7 @@ const std::vector<unsigned char> ICON = {
     0x10, 0, 0, 0, 0x11, 0, 0, 0,                                       // colours: bottom 1 0, top 1 1
     0x40, 0, 0, 0, 0x80, 0, 0, 0,                                       // mask: bottom 0 1, top 1 0
 };
+// clang-format on
 
 TEST(BmpReaderTest, DecodesRowsTopFirst) {
     struct Case {

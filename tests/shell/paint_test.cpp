@@ -28,6 +28,7 @@ void lamps(std::uint32_t pattern) {
     calc.bitPattern = pattern;
 }
 
+// clang-format off
 const GoldenPaint GOLDEN_PAINTS[] = {
     {"StartUpShowsTheBlankDisplay", [] {}, [] { return reference::face(); }},
     {"DecimalLineWithGroups", [] { typed("12345678901="); }, [] { return reference::withLine(" 12,345,678,901"); }},
@@ -50,6 +51,7 @@ const GoldenPaint GOLDEN_PAINTS[] = {
     {"LampsOverAnEarlierLine", [] { typed("H 77777777"); lamps(1); },
      [] { return reference::withLamps(1); }},
 };
+// clang-format on
 
 // The colour the windows fill beside the face and use as their background is the face's own margin: every
 // corner of the face, where nothing but the background is drawn.

@@ -47,7 +47,7 @@ TEST(ShellPath, PastesAndLiteralCopiesAllocateNothing) {
                                         .repaint = nullptr,
                                         .putOnClipboard = [](const char*, std::size_t) { ++literals; }}),
               nullptr);
-    const char* texts[] = {"12", " -0xFFFF,FFFF\n", "1,5", "9.9999998E+15", "1\xC2\xA0" "234u", "0b101"};
+    const char* texts[] = {"12", " -0xFFFF,FFFF\n", "1,5", "9.9999998E+15", "1\u00A0234u", "0b101"};
     const std::size_t before = allocationCount();
     for (const char* text : texts) {
         pasteText(text, std::strlen(text));

@@ -1,9 +1,8 @@
 #!/bin/sh
 # Brings the Windows build the Wine tests run up to date with the sources before they run, so they never
-# test a stale program: configures the windows preset's build folder when it has never been configured,
+# test a stale program: configures the folder with the windows preset when it has never been configured,
 # then builds it (a build with nothing new to do costs a second) and packs the installer and the archive
-# from what it built. Refuses, naming the reason, when the
-# cross compiler is missing or the folder is not the windows preset's and was never configured.
+# from what it built. Refuses, naming the reason, when the cross compiler is missing.
 # Usage: windows_build.sh SOURCE_DIR BUILD_DIR
 set -eu
 source_dir=$1
@@ -14,11 +13,7 @@ if ! command -v x86_64-w64-mingw32-g++ >/dev/null 2>&1; then
   exit 1
 fi
 if [ ! -f "$build_dir/CMakeCache.txt" ]; then
-  if [ "$build_dir" != "$source_dir/build-windows" ]; then
-    echo "$build_dir is not configured: configure it as a Windows build before running the Wine tests"
-    exit 1
-  fi
-  (cd "$source_dir" && cmake --preset windows)
+  cmake -S "$source_dir" -B "$build_dir" --preset windows
 fi
 cmake --build "$build_dir"
 (cd "$build_dir" && cpack >/dev/null)

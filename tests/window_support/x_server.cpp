@@ -8,8 +8,51 @@
 #include <algorithm>
 #include <cstdlib>
 #include <stdexcept>
+#include <string_view>
 
 namespace zifferon::window_support {
+
+namespace {
+
+// Each program the tests may start, and the Debian package that has it.
+constexpr struct {
+    const char* program;
+    const char* package;
+} PROGRAM_PACKAGES[] = {
+    {"Xvfb", "xvfb"},       {"openbox", "openbox"},     {"xdotool", "xdotool"},          {"xclip", "xclip"},
+    {"xprop", "x11-utils"}, {"xwininfo", "x11-utils"},  {"xkill", "x11-utils"},          {"Xephyr", "xserver-xephyr"},
+    {"orca", "orca"},       {"dbus-daemon", "dbus-daemon"}, {"python3", "python3"},
+};
+
+bool onPath(const std::string& program) {
+    const char* path = std::getenv("PATH");
+    std::string_view folders = path ? path : "";
+    while (!folders.empty()) {
+        const std::size_t colon = std::min(folders.find(':'), folders.size());
+        const std::string folder(folders.substr(0, colon));
+        folders.remove_prefix(std::min(colon + 1, folders.size()));
+        if (!folder.empty() && access((folder + "/" + program).c_str(), X_OK) == 0) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+std::string missingPrograms(const std::vector<std::string>& more) {
+    std::vector<std::string> wanted = {"Xvfb", "openbox", "xdotool", "xclip", "xprop", "xwininfo", "xkill"};
+    wanted.insert(wanted.end(), more.begin(), more.end());
+    std::string missing;
+    for (const std::string& program : wanted) {
+        if (onPath(program)) continue;
+        std::string package = "unknown";
+        for (const auto& known : PROGRAM_PACKAGES) {
+            if (program == known.program) package = known.package;
+        }
+        missing += (missing.empty() ? "" : ", ") + program + " (Debian package " + package + ")";
+    }
+    if (missing.empty()) return "";
+    return "not installed: " + missing + "; tools/install-deps installs them";
+}
 
 std::string makeHome() {
     char name[] = "/tmp/zifferon-window-XXXXXX";

@@ -59,4 +59,11 @@ Environment sessionEnvironment(const std::string& display, const std::string& ho
 // True once the window manager of display answers requests, waited for up to the deadline.
 bool waitForWindowManager(Display* display, milliseconds deadline);
 
+// What a real-window test needs that this machine lacks, for it to skip with: "" when PATH has every
+// program the tests run on their server (Xvfb, openbox, xdotool, xclip, xprop, xwininfo, xkill) and those
+// in more; else one line naming each missing program and its Debian package. In a test's SetUp:
+//   if (const std::string missing = missingPrograms(); !missing.empty()) GTEST_SKIP() << missing;
+// A distribution's build machine has none of them; the tests skip there rather than fail.
+std::string missingPrograms(const std::vector<std::string>& more = {});
+
 }  // namespace zifferon::window_support

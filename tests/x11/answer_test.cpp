@@ -27,6 +27,7 @@ std::string line(const std::string& text) { return std::string(15 - text.size(),
 class AnswerTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        if (const std::string missing = missingPrograms(); !missing.empty()) GTEST_SKIP() << missing;
         session = std::make_unique<XSession>();
         x = std::make_unique<XClient>(session->display());
         ASSERT_TRUE(x->connected());

@@ -19,6 +19,8 @@ const milliseconds LAST_RESORT(60000);
 class OrcaTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        const std::string missing = window_support::missingPrograms({"dbus-daemon", "python3", "orca"});
+        if (!missing.empty()) GTEST_SKIP() << missing;
         if (const pid_t other = AtspiSession::otherOrca(); other > 0) {
             GTEST_SKIP() << "another Orca of this user runs (pid " << other << "), and Orca allows one a user";
         }

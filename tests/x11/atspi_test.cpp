@@ -52,6 +52,10 @@ void originOf(XClient& x, Window window, int& originX, int& originY) {
 
 class AtspiTest : public ::testing::Test {
 protected:
+    void SetUp() override {
+        const std::string missing = window_support::missingPrograms({"dbus-daemon", "python3"});
+        if (!missing.empty()) GTEST_SKIP() << missing;
+    }
     void start(const SessionOptions& options = {}, const std::vector<std::string>& extra = {}) {
         session = std::make_unique<AtspiSession>(options);
         x = std::make_unique<XClient>(session->display());

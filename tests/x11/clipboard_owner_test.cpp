@@ -32,7 +32,10 @@ std::string firstLine(const std::string& text) { return text.substr(0, text.find
 
 class ClipboardOwnerTest : public ::testing::Test {
 protected:
-    void SetUp() override { session = std::make_unique<XSession>(); }
+    void SetUp() override {
+        if (const std::string missing = missingPrograms(); !missing.empty()) GTEST_SKIP() << missing;
+        session = std::make_unique<XSession>();
+    }
 
     // Starts the program, waits for its window and gives it the keyboard.
     void startCalculator() {

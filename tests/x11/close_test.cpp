@@ -76,6 +76,10 @@ long millisecondsSince(Clock::time_point start) {
 
 class CloseTest : public ::testing::Test {
 protected:
+    void SetUp() override {
+        if (const std::string missing = missingPrograms(); !missing.empty()) GTEST_SKIP() << missing;
+    }
+
     void startSession(bool windowManager, int depth = 24) {
         session = std::make_unique<XSession>(windowManager, true, depth);
         x = std::make_unique<XClient>(session->display());

@@ -17,8 +17,15 @@ using cases::BehaviourCase;
 
 class BehaviourInTheX11Window : public ::testing::TestWithParam<BehaviourCase> {
 protected:
-    static void SetUpTestSuite() { session = std::make_unique<XSession>(); }
+    static void SetUpTestSuite() {
+        missing = missingPrograms();
+        if (missing.empty()) session = std::make_unique<XSession>();
+    }
     static void TearDownTestSuite() { session.reset(); }
+    void SetUp() override {
+        if (!missing.empty()) GTEST_SKIP() << missing;
+    }
+    static inline std::string missing;
     static inline std::unique_ptr<XSession> session;
 };
 

@@ -34,7 +34,10 @@ std::string firstLine(const std::string& text) { return text.substr(0, text.find
 
 class ZifferonTest : public ::testing::Test {
 protected:
-    void SetUp() override { makeSession(24); }
+    void SetUp() override {
+        if (const std::string missing = missingPrograms(); !missing.empty()) GTEST_SKIP() << missing;
+        makeSession(24);
+    }
     void makeSession(int depth) {
         x.reset();
         session = std::make_unique<XSession>(true, true, depth);

@@ -31,6 +31,7 @@ int codeFor(unsigned long keysym, unsigned int state) {
     return testing::actionCode(translateKey(keyPressOf(keysym, modifiers)));
 }
 
+// clang-format off
 const KeyPressCase KEY_PRESSES[] = {
     /* name                     keysym             state                  code */
     {"Digit",                   XK_7,              0,                     '7'},
@@ -93,6 +94,7 @@ const KeyPressCase KEY_PRESSES[] = {
     {"CtrlDeadCircumflexIsNothing", XK_dead_circumflex, ControlMask,      NO_KEY},
     {"OtherDeadKeyIsNothing",   XK_dead_acute,     0,                     NO_KEY},
 };
+// clang-format on
 
 class KeyPressTest : public ::testing::TestWithParam<KeyPressCase> {};
 

@@ -26,6 +26,10 @@ constexpr int WIDTH = 125, HEIGHT = 147;
 
 class MonitorsTest : public ::testing::Test {
 protected:
+    void SetUp() override {
+        if (const std::string missing = missingPrograms({"Xephyr"}); !missing.empty()) GTEST_SKIP() << missing;
+    }
+
     void startServer(bool randr) {
         session = std::make_unique<XSession>(
             ServerOptions{.windowManager = false, .monitors = {{1920, 1080}, {1920, 1080}}, .randr = randr});

@@ -33,6 +33,7 @@ protected:
     }
 
     void SetUp() override {
+        if (const std::string missing = missingPrograms(); !missing.empty()) GTEST_SKIP() << missing;
         session = std::make_unique<XSession>();
         x = std::make_unique<window_support::XClient>(session->display());
         ASSERT_TRUE(x->connected());

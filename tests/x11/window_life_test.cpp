@@ -38,6 +38,10 @@ long statusKilobytes(pid_t pid, const std::string& field) {
 
 class WindowLifeTest : public ::testing::Test {
 protected:
+    void SetUp() override {
+        if (const std::string missing = missingPrograms(); !missing.empty()) GTEST_SKIP() << missing;
+    }
+
     void startSession(bool windowManager) {
         session = std::make_unique<XSession>(windowManager);
         x = std::make_unique<XClient>(session->display());

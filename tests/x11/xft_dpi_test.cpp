@@ -14,6 +14,7 @@ struct DpiCase {
     int dpi;
 };
 
+// clang-format off
 const DpiCase DPI_CASES[] = {
     /* name                          resources                                           dpi */
     {"NoResources",                  "",                                                 96},
@@ -48,6 +49,7 @@ const DpiCase DPI_CASES[] = {
     {"NumberOnTheNextLine",          "Xft.dpi:\n192\n",                                  96},
     {"EmbeddedNulEndsNothing",       std::string("a: b\0c\nXft.dpi: 144\n", 20),         144},
 };
+// clang-format on
 
 class XftDpiTest : public ::testing::TestWithParam<DpiCase> {};
 
