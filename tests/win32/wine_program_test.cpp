@@ -437,6 +437,24 @@ TEST_F(WineProgram, MaximisedStartStartsNormal) {
     EXPECT_TRUE(closeOthers(window));
 }
 
+// Any program can post any message to the window, and a posted message's pointer points nowhere: every
+// message number up to 0x3FF (but those that close a window or open its menu, as they ask) and the window's
+// own, with lParam 0, -1 and a pointer into nowhere, leave it running, its face as it was, and a key works.
+TEST_F(WineProgram, PostedMessagesOfEveryNumberChangeNothing) {
+    Program& program = start({"wine", WINDOWS_PROGRAM});
+    const Window window = windowOf(program);
+    ASSERT_NE(window, None);
+    Facts facts = probe({"post-all"});
+    ASSERT_EQ(facts["alive"], "1") << "the window ended";
+    EXPECT_GT(std::stol(facts["posted"]), 2000);
+    EXPECT_EQ(differenceWhenShown(window, reference::face()), "");
+    ASSERT_TRUE(x->x().activate(window)) << "the window does not take the keys";
+    // Typed keys come after every posted message: once 7 shows, all of them were handled.
+    runXdotool({"type", "--delay", "15", "7"});
+    EXPECT_EQ(differenceWhenShown(window, reference::withLine("              7")), "");
+    closeWithAltF4(program, window);
+}
+
 // WM_DPICHANGED as no system sends it, from another program: posted with no rectangle and with a pointer
 // into nowhere, sent with a rectangle off every screen. The window neither ends nor moves nor changes size.
 TEST_F(WineProgram, MadeUpDpiChangesChangeNothing) {
