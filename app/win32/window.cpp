@@ -423,7 +423,10 @@ LRESULT handleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
 
 LRESULT CALLBACK MainWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     mainWindow = window;  // set already while CreateWindowEx is still sending the creation messages
-    return handleMessage(window, message, wParam, lParam);
+    const LRESULT result = handleMessage(window, message, wParam, lParam);
+    // Whatever the message was, once the keys it worked are all handled a screen reader hears them.
+    if (announcementWaiting()) accessibleAfterInput(window);
+    return result;
 }
 
 LRESULT paintClientArea() {
