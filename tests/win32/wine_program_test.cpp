@@ -455,6 +455,31 @@ TEST_F(WineProgram, PostedMessagesOfEveryNumberChangeNothing) {
     closeWithAltF4(program, window);
 }
 
+// The arguments are text, and Windows hands them over as UTF-16: they reach the keys as the UTF-8 bytes
+// Linux gets for the same text (Wine is told the terminal's text is UTF-8), never through the ANSI code
+// page, whose best fit would make the fullwidth digits and operators keys.
+TEST_F(WineProgram, KeysProgramTakesNonAsciiArgumentsAsLinuxDoes) {
+    const std::vector<std::vector<std::string>> cases = {
+        {"\uFF11\uFF12\uFF0B\uFF13\uFF1D"},  // １２＋３＝
+        {"--trace", "Z\u00E4hler"},
+        {"--trace", "\u03B15\u2212"},
+        {"--trace", "\U0001F600" "1"},
+        {"--tr\u00E4ce", "1"},
+    };
+    for (const std::vector<std::string>& args : cases) {
+        std::string name = "zifferon-keys";
+        for (const std::string& arg : args) name += " '" + arg + "'";
+        SCOPED_TRACE(name);
+        std::vector<std::string> linux{LINUX_KEYS}, windows{"env", "LC_ALL=C.UTF-8", "wine", WINDOWS_KEYS};
+        linux.insert(linux.end(), args.begin(), args.end());
+        windows.insert(windows.end(), args.begin(), args.end());
+        const ToolResult expected = runTool(linux, TOOL_WAIT);
+        const ToolResult got = runTool(windows, TOOL_WAIT);
+        EXPECT_EQ(got.exitCode, expected.exitCode);
+        EXPECT_EQ(got.output, expected.output);
+    }
+}
+
 // WM_DPICHANGED as no system sends it, from another program: posted with no rectangle and with a pointer
 // into nowhere, sent with a rectangle off every screen. The window neither ends nor moves nor changes size.
 TEST_F(WineProgram, MadeUpDpiChangesChangeNothing) {
