@@ -298,6 +298,7 @@ class SmallScreen : public FaceAtDpi {
 protected:
     void TearDown() override {
         FaceAtDpi::TearDown();
+        if (!changedDpi) return;  // the test never reached the session's Wine: nothing of it to undo
         const char* video =
             "HKLM\\System\\CurrentControlSet\\Hardware Profiles\\Current\\System\\CurrentControlSet\\Control\\Video";
         std::istringstream keys(runTool({"wine", "reg", "query", video}, TOOL_WAIT).output);
