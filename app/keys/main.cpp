@@ -7,9 +7,9 @@
 #include <unistd.h>
 
 #ifdef _WIN32
+#include <windows.h>
 #include <fcntl.h>
 #include <io.h>
-#include <windows.h>
 #endif
 
 #include <cerrno>

@@ -73,7 +73,8 @@ bool readable(const void* address, std::size_t size) {
 }
 
 bool writable(const void* address, std::size_t size) {
-    return inOneRegion(address, size, PAGE_READWRITE | PAGE_WRITECOPY | PAGE_EXECUTE_READWRITE | PAGE_EXECUTE_WRITECOPY);
+    return inOneRegion(address, size,
+                       PAGE_READWRITE | PAGE_WRITECOPY | PAGE_EXECUTE_READWRITE | PAGE_EXECUTE_WRITECOPY);
 }
 
 }  // namespace zifferon

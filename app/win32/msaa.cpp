@@ -5,6 +5,7 @@
 #include <climits>
 #include <cstring>
 #include <cwchar>
+#include <utility>
 
 #include "shell.h"
 #include "window.h"
@@ -105,33 +106,24 @@ bool overlaps(int from, int length, int otherFrom, int otherLength) {
 // across the way, the nearest; of equally near ones the first in reading order. From 5: 8 up, 2 down, 4 left,
 // 6 right; from = left is 3 (3 and +/- are as near); from the display down is DEC. -1 where there is none.
 LONG neighbour(LONG from, long direction) {
-    const FaceRect a = rectOf(from);
+    const bool vertical = direction == NAVDIR_UP || direction == NAVDIR_DOWN;
+    const bool onward = direction == NAVDIR_DOWN || direction == NAVDIR_RIGHT;
+    // Where a rectangle starts and how long it is, along the way and across it.
+    const auto along = [&](const FaceRect& r) {
+        return std::pair<int, int>{vertical ? r.y : r.x, vertical ? r.height : r.width};
+    };
+    const auto across = [&](const FaceRect& r) {
+        return std::pair<int, int>{vertical ? r.x : r.y, vertical ? r.width : r.height};
+    };
+    const auto [fromStart, fromLength] = along(rectOf(from));
+    const auto [fromSide, fromBreadth] = across(rectOf(from));
     LONG best = -1;
     int bestGap = INT_MAX;
     for (LONG id = DISPLAY_CHILD; id <= LAST_CHILD; ++id) {
-        const FaceRect b = rectOf(id);
-        int gap = -1;
-        bool level = false;
-        switch (direction) {
-        case NAVDIR_UP:
-            gap = a.y - (b.y + b.height);
-            level = overlaps(a.x, a.width, b.x, b.width);
-            break;
-        case NAVDIR_DOWN:
-            gap = b.y - (a.y + a.height);
-            level = overlaps(a.x, a.width, b.x, b.width);
-            break;
-        case NAVDIR_LEFT:
-            gap = a.x - (b.x + b.width);
-            level = overlaps(a.y, a.height, b.y, b.height);
-            break;
-        case NAVDIR_RIGHT:
-            gap = b.x - (a.x + a.width);
-            level = overlaps(a.y, a.height, b.y, b.height);
-            break;
-        default: return -1;
-        }
-        if (id != from && level && gap >= 0 && gap < bestGap) {
+        const auto [start, length] = along(rectOf(id));
+        const auto [side, breadth] = across(rectOf(id));
+        const int gap = onward ? start - (fromStart + fromLength) : fromStart - (start + length);
+        if (id != from && gap >= 0 && gap < bestGap && overlaps(fromSide, fromBreadth, side, breadth)) {
             best = id;
             bestGap = gap;
         }
@@ -193,8 +185,8 @@ public:
         if (id == CHILDID_SELF) {
             *name = text("Zifferon");
         } else if (id == DISPLAY_CHILD) {
-            *name = announced.any ? text(announced.said.text.data(), announced.marked)
-                                  : text(spokenDisplay().text.data());
+            *name =
+                announced.any ? text(announced.said.text.data(), announced.marked) : text(spokenDisplay().text.data());
         } else {
             *name = text(keyOf(id).name);
         }

@@ -278,8 +278,8 @@ int initApplication(HINSTANCE instance, int showCommand) {
         DestroyWindow(window);
         return 0;
     }
-    if (const char* reason = startShell(
-            BackendEffects{.beep = beep, .repaint = markForPaint, .putOnClipboard = placeOnClipboard})) {
+    if (const char* reason =
+            startShell(BackendEffects{.beep = beep, .repaint = markForPaint, .putOnClipboard = placeOnClipboard})) {
         failure = reason;
         DestroyWindow(window);
         return 0;

@@ -159,9 +159,18 @@ TEST_F(WineAccessible, EveryPressIsSaidThroughTheDisplaysName) {
     startProgram();
     if (HasFatalFailure()) return;
     const std::vector<std::pair<std::string, std::string>> presses = {
-        {"hexadecimal", "hex 0"}, {"hex digit F", "hex F"}, {"hex digit F", "hex F F"}, {"store", "stored"},
-        {"decimal", "255"},       {"hex digit A", "refused"}, {"clear all", "blank"}, {"0", "0"},
-        {"plus", "plus"},         {"5", "5"},                 {"equals", "5"},        {"plus", "plus"},
+        {"hexadecimal", "hex 0"},
+        {"hex digit F", "hex F"},
+        {"hex digit F", "hex F F"},
+        {"store", "stored"},
+        {"decimal", "255"},
+        {"hex digit A", "refused"},
+        {"clear all", "blank"},
+        {"0", "0"},
+        {"plus", "plus"},
+        {"5", "5"},
+        {"equals", "5"},
+        {"plus", "plus"},
     };
     std::vector<std::string> args{"press"};
     for (const auto& [key, says] : presses) args.push_back(key + "=" + says);

@@ -94,12 +94,22 @@ TEST_F(WineProgram, KeysProgramPrintsWhatTheLinuxOnePrints) {
         {"--trace", "12BP"},
         {"--trace", "--no-paint", "12BP"},
         {"--trase", "1"},
+        // Arguments are text, which Windows hands over as UTF-16: they are worked as the UTF-8 bytes Linux
+        // gets for the same text, not through the ANSI code page, whose best fit makes １２＋３＝ the keys 12+3=.
+        {"\uFF11\uFF12\uFF0B\uFF13\uFF1D"},
+        {"--trace", "Z\u00E4hler"},
+        {"--trace", "\u03B15\u2212"},
+        {"--trace",
+         "\U0001F600"
+         "1"},
+        {"--tr\u00E4ce", "1"},
     };
     for (const std::vector<std::string>& args : cases) {
         std::string name = "zifferon-keys";
         for (const std::string& arg : args) name += " '" + arg + "'";
         SCOPED_TRACE(name);
-        std::vector<std::string> linux{LINUX_KEYS}, windows{"wine", WINDOWS_KEYS};
+        // Wine reads the arguments it is given as the terminal's text: UTF-8, as the test's bytes are.
+        std::vector<std::string> linux{LINUX_KEYS}, windows{"env", "LC_ALL=C.UTF-8", "wine", WINDOWS_KEYS};
         linux.insert(linux.end(), args.begin(), args.end());
         windows.insert(windows.end(), args.begin(), args.end());
         const ToolResult expected = runTool(linux, TOOL_WAIT);
@@ -113,8 +123,7 @@ TEST_F(WineProgram, KeysProgramPrintsWhatTheLinuxOnePrints) {
 // zifferon-keys.exe starts without them; this names the DLLs both programs would need anywhere.
 TEST_F(WineProgram, ProgramsNeedOnlyDllsOfWindowsItself) {
     // ADVAPI32 comes with the stack protector, which seeds its canary from the system's random source.
-    const std::vector<std::string> system = {"KERNEL32.dll", "msvcrt.dll", "USER32.dll", "GDI32.dll",
-                                             "ADVAPI32.dll"};
+    const std::vector<std::string> system = {"KERNEL32.dll", "msvcrt.dll", "USER32.dll", "GDI32.dll", "ADVAPI32.dll"};
     for (const char* program : {WINDOWS_KEYS, WINDOWS_PROGRAM}) {
         SCOPED_TRACE(program);
         const ToolResult dump = runTool({OBJDUMP, "-p", program}, TOOL_WAIT);
@@ -454,31 +463,6 @@ TEST_F(WineProgram, PostedMessagesOfEveryNumberChangeNothing) {
     runXdotool({"type", "--delay", "15", "7"});
     EXPECT_EQ(differenceWhenShown(window, reference::withLine("              7")), "");
     closeWithAltF4(program, window);
-}
-
-// The arguments are text, and Windows hands them over as UTF-16: they reach the keys as the UTF-8 bytes
-// Linux gets for the same text (Wine is told the terminal's text is UTF-8), never through the ANSI code
-// page, whose best fit would make the fullwidth digits and operators keys.
-TEST_F(WineProgram, KeysProgramTakesNonAsciiArgumentsAsLinuxDoes) {
-    const std::vector<std::vector<std::string>> cases = {
-        {"\uFF11\uFF12\uFF0B\uFF13\uFF1D"},  // １２＋３＝
-        {"--trace", "Z\u00E4hler"},
-        {"--trace", "\u03B15\u2212"},
-        {"--trace", "\U0001F600" "1"},
-        {"--tr\u00E4ce", "1"},
-    };
-    for (const std::vector<std::string>& args : cases) {
-        std::string name = "zifferon-keys";
-        for (const std::string& arg : args) name += " '" + arg + "'";
-        SCOPED_TRACE(name);
-        std::vector<std::string> linux{LINUX_KEYS}, windows{"env", "LC_ALL=C.UTF-8", "wine", WINDOWS_KEYS};
-        linux.insert(linux.end(), args.begin(), args.end());
-        windows.insert(windows.end(), args.begin(), args.end());
-        const ToolResult expected = runTool(linux, TOOL_WAIT);
-        const ToolResult got = runTool(windows, TOOL_WAIT);
-        EXPECT_EQ(got.exitCode, expected.exitCode);
-        EXPECT_EQ(got.output, expected.output);
-    }
 }
 
 // WM_DPICHANGED as no system sends it, from another program: posted with no rectangle and with a pointer

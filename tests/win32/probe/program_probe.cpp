@@ -376,7 +376,8 @@ int main(int argc, char** argv) {
     if (argc == 3 && command == "hold-file") result = holdFile(argv[2]);
     if (argc == 3 && command == "run") result = run(argv[2]);
     if (argc == 2 && command == "post-all") result = postAll(0, 0x3FF);
-    if (argc == 4 && command == "post-all") result = postAll(std::strtoul(argv[2], nullptr, 0), std::strtoul(argv[3], nullptr, 0));
+    if (argc == 4 && command == "post-all")
+        result = postAll(std::strtoul(argv[2], nullptr, 0), std::strtoul(argv[3], nullptr, 0));
     if (argc == 2 && command == "poke") result = poke();
     if (argc == 2 && command == "state") result = state();
     if (argc == 2 && command == "dpi") result = dpi();
