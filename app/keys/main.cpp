@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #ifdef _WIN32
+#include <windows.h>
 #include <fcntl.h>
 #include <io.h>
 #endif
@@ -18,6 +19,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "shell.h"
 #include "trace.h"
@@ -175,9 +177,7 @@ private:
     State state_ = State::Keys;
 };
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int run(int argc, char** argv) {
 #ifdef _WIN32
     // Windows' C runtime opens both in text mode, where CR LF reads as one key and 0x1A ends the input:
     // bytes go in and out unchanged, as on Linux. A console keeps its own text mode, so that Return gives
@@ -267,3 +267,27 @@ int main(int argc, char** argv) {
     flushOutput();
     return 0;
 }
+
+}  // namespace
+
+#ifdef _WIN32
+// Windows hands a program its arguments as UTF-16: they reach the code above as UTF-8, the bytes Linux
+// hands zifferon-keys for the same text, never through the ANSI code page, whose best fit would make the
+// fullwidth "\uFF11\uFF12" the keys "12".
+int wmain(int argc, wchar_t** wideArgs) {
+    std::vector<std::string> args;
+    for (int i = 0; i < argc; ++i) {
+        const int size = WideCharToMultiByte(CP_UTF8, 0, wideArgs[i], -1, nullptr, 0, nullptr, nullptr);
+        std::string arg(size > 0 ? static_cast<std::size_t>(size) : 1, '\0');
+        if (size > 0) WideCharToMultiByte(CP_UTF8, 0, wideArgs[i], -1, arg.data(), size, nullptr, nullptr);
+        arg.resize(std::strlen(arg.c_str()));
+        args.push_back(std::move(arg));
+    }
+    std::vector<char*> argv;
+    for (std::string& arg : args) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    return run(argc, argv.data());
+}
+#else
+int main(int argc, char** argv) { return run(argc, argv); }
+#endif

@@ -1,6 +1,7 @@
 #include "clipboard_keys.h"
 
 #include <array>
+#include <atomic>
 #include <cstddef>
 
 #include "shell.h"
@@ -23,6 +24,10 @@ Read result;
 HANDLE reader = nullptr;  // the last reading thread, until it has ended
 WPARAM pasteNumber = 0;   // counts the pastes, so that a late answer to an earlier one is told apart
 bool waiting = false;
+ULONGLONG waitStart = 0;  // when the paste waiting now was asked for
+// Set by the reading thread once it has written result: a PASTE_READ_DONE another program posts before
+// then finds it clear and is ignored, so the window never reads result while the thread writes it.
+std::atomic<bool> readDone{false};
 
 struct ReaderStart {
     HWND window;
@@ -83,6 +88,7 @@ void readClipboard() {
 DWORD WINAPI readForPaste(void* start) {
     const ReaderStart paste = *static_cast<const ReaderStart*>(start);
     readClipboard();
+    readDone.store(true, std::memory_order_release);
     PostMessageA(paste.window, PASTE_READ_DONE, paste.paste, 0);
     return 0;
 }
@@ -107,6 +113,8 @@ void pasteClipboard(HWND window) {
         reader = nullptr;
     }
     readerStart = {window, ++pasteNumber};
+    readDone.store(false, std::memory_order_relaxed);
+    waitStart = GetTickCount64();
     reader = CreateThread(nullptr, 0, readForPaste, &readerStart, 0, nullptr);
     if (!reader || !SetTimer(window, PASTE_TIMER, PASTE_ANSWER_WAIT_MS, nullptr)) {
         // Without its thread or its timer the paste cannot wait safely; a thread that did start runs on
@@ -118,7 +126,8 @@ void pasteClipboard(HWND window) {
 }
 
 void pasteRead(WPARAM paste) {
-    if (!waiting || paste != pasteNumber) return;  // refused already when its time was up
+    // Refused already when its time was up, or not read yet: the thread's own message is still to come.
+    if (!waiting || paste != pasteNumber || !readDone.load(std::memory_order_acquire)) return;
     endWait(readerStart.window);
     if (!result.read || result.length == 0) {
         refusePaste();
@@ -132,6 +141,9 @@ void pasteTimeUp() {
         KillTimer(readerStart.window, PASTE_TIMER);
         return;
     }
+    // A timer message well before the time is another program's (the clock's ticks may make the real one
+    // look a little early); the timer itself comes again until it is killed.
+    if (GetTickCount64() - waitStart < PASTE_ANSWER_WAIT_MS * 9 / 10) return;
     endWait(readerStart.window);
     refusePaste();
 }

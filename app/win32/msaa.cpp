@@ -2,8 +2,10 @@
 
 #include <oleacc.h>
 
+#include <climits>
 #include <cstring>
 #include <cwchar>
+#include <utility>
 
 #include "shell.h"
 #include "window.h"
@@ -46,13 +48,27 @@ bool loadAccessibility() {
     return lresultFromObject && accessibleObjectFromWindow && sysAllocString;
 }
 
-BSTR text(const char* ascii) {
-    wchar_t wide[MAX_SPOKEN_LENGTH + 1];
+// The shell's ASCII as a BSTR, and after it a no-break space when marked.
+BSTR text(const char* ascii, bool marked = false) {
+    wchar_t wide[MAX_SPOKEN_LENGTH + 2];
     std::size_t i = 0;
     for (; ascii[i] && i < MAX_SPOKEN_LENGTH; ++i) wide[i] = static_cast<unsigned char>(ascii[i]);
+    if (marked) wide[i++] = L'\u00A0';
     wide[i] = L'\0';
     return sysAllocString(wide);
 }
+
+// What was last said of the user's keys, which is the display's name: a name change of the focused object
+// is what NVDA (and Narrator, through Windows's proxy) speaks, its whole name, for any object. Some readers
+// drop a name change that leaves the name as it was, and "5" after 0 + 5 = must still be heard: an
+// announcement equal to the last one takes a no-break space behind it, or loses the one it had, which speech
+// and braille leave out.
+struct Announced {
+    bool any = false;  // nothing said yet: the display in words is the name
+    SpokenText said;
+    bool marked = false;
+};
+Announced announced;
 
 // The child a VARIANT names: CHILDID_SELF, 1 to 41, or -1 for anything else.
 LONG childOf(const VARIANT& child) {
@@ -78,6 +94,41 @@ void shortcutOf(LONG child, char* out) {
     }
     out[0] = static_cast<char>(press.character);
     out[1] = '\0';
+}
+
+FaceRect rectOf(LONG child) { return child == DISPLAY_CHILD ? DISPLAY_FACE_RECT : keyOf(child).face; }
+
+bool overlaps(int from, int length, int otherFrom, int otherLength) {
+    return from < otherFrom + otherLength && otherFrom < from + length;
+}
+
+// The child beside from in a spatial direction: of those wholly beyond from's edge that way and level with it
+// across the way, the nearest; of equally near ones the first in reading order. From 5: 8 up, 2 down, 4 left,
+// 6 right; from = left is 3 (3 and +/- are as near); from the display down is DEC. -1 where there is none.
+LONG neighbour(LONG from, long direction) {
+    const bool vertical = direction == NAVDIR_UP || direction == NAVDIR_DOWN;
+    const bool onward = direction == NAVDIR_DOWN || direction == NAVDIR_RIGHT;
+    // Where a rectangle starts and how long it is, along the way and across it.
+    const auto along = [&](const FaceRect& r) {
+        return std::pair<int, int>{vertical ? r.y : r.x, vertical ? r.height : r.width};
+    };
+    const auto across = [&](const FaceRect& r) {
+        return std::pair<int, int>{vertical ? r.x : r.y, vertical ? r.width : r.height};
+    };
+    const auto [fromStart, fromLength] = along(rectOf(from));
+    const auto [fromSide, fromBreadth] = across(rectOf(from));
+    LONG best = -1;
+    int bestGap = INT_MAX;
+    for (LONG id = DISPLAY_CHILD; id <= LAST_CHILD; ++id) {
+        const auto [start, length] = along(rectOf(id));
+        const auto [side, breadth] = across(rectOf(id));
+        const int gap = onward ? start - (fromStart + fromLength) : fromStart - (start + length);
+        if (id != from && gap >= 0 && gap < bestGap && overlaps(fromSide, fromBreadth, side, breadth)) {
+            best = id;
+            bestGap = gap;
+        }
+    }
+    return best;
 }
 
 class ClientArea final : public IAccessible {
@@ -134,7 +185,8 @@ public:
         if (id == CHILDID_SELF) {
             *name = text("Zifferon");
         } else if (id == DISPLAY_CHILD) {
-            *name = text(spokenDisplay().text.data());
+            *name =
+                announced.any ? text(announced.said.text.data(), announced.marked) : text(spokenDisplay().text.data());
         } else {
             *name = text(keyOf(id).name);
         }
@@ -154,8 +206,17 @@ public:
         *description = nullptr;
         const LONG id = childOf(child);
         if (id < 0) return E_INVALIDARG;
-        if (!isKey(id)) return S_FALSE;
-        *description = text(keyOf(id).description);
+        if (id == DISPLAY_CHILD) {
+            // "pending and; memory 15": read with the display by Where Am I. No event tells of its change:
+            // NVDA would speak it after every operator, beside the operator's own word.
+            const SpokenText details = spokenDetails();
+            if (details.length == 0) return S_FALSE;
+            *description = text(details.text.data());
+        } else if (isKey(id)) {
+            *description = text(keyOf(id).description);
+        } else {
+            return S_FALSE;
+        }
         return *description ? S_OK : E_OUTOFMEMORY;
     }
     HRESULT STDMETHODCALLTYPE get_accRole(VARIANT child, VARIANT* role) override {
@@ -244,22 +305,31 @@ public:
         *height = face.height * scale;
         return S_OK;
     }
+    // The keys' neighbours as the face shows them: up, down, left and right by their rectangles, and first,
+    // last, next and previous in reading order (the display, then the keys row by row).
     HRESULT STDMETHODCALLTYPE accNavigate(long direction, VARIANT start, VARIANT* end) override {
         if (!end) return E_POINTER;
         end->vt = VT_EMPTY;
         const LONG from = childOf(start);
-        if (from < 0) return E_INVALIDARG;
+        if (from < 0 || direction < NAVDIR_UP || direction > NAVDIR_LASTCHILD) return E_INVALIDARG;
         LONG to = -1;
-        if (from == CHILDID_SELF && direction == NAVDIR_FIRSTCHILD) to = DISPLAY_CHILD;
-        if (from == CHILDID_SELF && direction == NAVDIR_LASTCHILD) to = LAST_CHILD;
-        if (from > CHILDID_SELF && (direction == NAVDIR_NEXT || direction == NAVDIR_DOWN)) to = from + 1;
-        if (from > CHILDID_SELF && (direction == NAVDIR_PREVIOUS || direction == NAVDIR_UP)) to = from - 1;
+        if (from == CHILDID_SELF) {
+            // The client's own neighbours are the window's to give.
+            if (direction == NAVDIR_FIRSTCHILD) to = DISPLAY_CHILD;
+            if (direction == NAVDIR_LASTCHILD) to = LAST_CHILD;
+        } else if (direction == NAVDIR_NEXT) {
+            to = from + 1;
+        } else if (direction == NAVDIR_PREVIOUS) {
+            to = from - 1;
+        } else if (direction != NAVDIR_FIRSTCHILD && direction != NAVDIR_LASTCHILD) {
+            to = neighbour(from, direction);
+        }
         if (to < DISPLAY_CHILD || to > LAST_CHILD) return S_FALSE;
         end->vt = VT_I4;
         end->lVal = to;
         return S_OK;
     }
-    // What a press at the point would work: a key, the display (its cells copy it), or the area around them.
+    // What is drawn at the point: a key, the display, or, on the background around them, the client itself.
     HRESULT STDMETHODCALLTYPE accHitTest(long x, long y, VARIANT* found) override {
         if (!found) return E_POINTER;
         found->vt = VT_EMPTY;
@@ -269,12 +339,12 @@ public:
         GetClientRect(window, &client);
         if (!PtInRect(&client, point)) return S_FALSE;
         const int scale = currentFaceScale();
-        const auto faceX = faceCoordinate(point.x, scale), faceY = faceCoordinate(point.y, scale);
+        const std::int16_t faceX = faceCoordinate(point.x, scale), faceY = faceCoordinate(point.y, scale);
         found->vt = VT_I4;
         found->lVal = CHILDID_SELF;
-        if (faceX < FACE_WIDTH && faceY < FACE_HEIGHT) {
-            const int key = accessibleKeyAt(faceX, faceY);
-            found->lVal = key >= 0 ? FIRST_KEY_CHILD + key : DISPLAY_CHILD;
+        for (LONG id = DISPLAY_CHILD; id <= LAST_CHILD; ++id) {
+            const FaceRect r = rectOf(id);
+            if (faceX >= r.x && faceX < r.x + r.width && faceY >= r.y && faceY < r.y + r.height) found->lVal = id;
         }
         return S_OK;
     }
@@ -293,14 +363,26 @@ private:
 };
 
 ClientArea clientArea;
-bool announcedOnce = false;
-SpokenText announced;
+DisplayText valueShown;  // the display's value as the last paint told listeners
+
+// Says what the shell has to say of the keys handled since it was last asked: the display's name becomes it,
+// and listeners hear the name change.
+void announce(HWND window) {
+    const SpokenText said = takeAnnouncement();
+    if (said.length == 0) return;
+    const bool again = announced.any && std::strcmp(said.text.data(), announced.said.text.data()) == 0;
+    announced.marked = again && !announced.marked;
+    announced.said = said;
+    announced.any = true;
+    NotifyWinEvent(EVENT_OBJECT_NAMECHANGE, window, OBJID_CLIENT, DISPLAY_CHILD);
+}
 
 }  // namespace
 
 bool answerAccessibility(HWND window, UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) {
     switch (message) {
     case WM_GETOBJECT:
+        // Only ever sent (a posted copy never gets here, message_guard.h): the answer goes back to the asker.
         if (static_cast<LONG>(lParam) != OBJID_CLIENT || !loadAccessibility()) return false;
         clientArea.window = window;
         result = lresultFromObject(__uuidof(IAccessible), wParam, static_cast<IAccessible*>(&clientArea));
@@ -310,19 +392,32 @@ bool answerAccessibility(HWND window, UINT message, WPARAM wParam, LPARAM lParam
         pressAccessibleKey(static_cast<int>(wParam));
         result = 0;
         return true;
+    case WM_TIMER:
+        if (wParam != ANNOUNCE_TIMER) return false;
+        // A timer message comes only once no posted message, key, press or paint is queued.
+        KillTimer(window, ANNOUNCE_TIMER);
+        announce(window);
+        result = 0;
+        return true;
     default: return false;
     }
 }
 
+void accessibleAfterInput(HWND window) {
+    if (HIWORD(GetQueueStatus(QS_KEY | QS_MOUSEBUTTON | QS_POSTMESSAGE | QS_PAINT | QS_SENDMESSAGE)) != 0) {
+        SetTimer(window, ANNOUNCE_TIMER, USER_TIMER_MINIMUM, nullptr);
+        return;
+    }
+    announce(window);
+}
+
 void accessibleAfterPaint(HWND window) {
-    const SpokenText spoken = spokenDisplay();
-    if (announcedOnce && std::strcmp(spoken.text.data(), announced.text.data()) == 0) return;
-    const bool first = !announcedOnce;
-    announcedOnce = true;
-    announced = spoken;
-    if (first) return;  // the display as it first appears is read when a client first asks
-    NotifyWinEvent(EVENT_OBJECT_NAMECHANGE, window, OBJID_CLIENT, DISPLAY_CHILD);
-    NotifyWinEvent(EVENT_OBJECT_VALUECHANGE, window, OBJID_CLIENT, DISPLAY_CHILD);
+    const DisplayText shown = displayText(false);
+    if (std::strcmp(shown.text.data(), valueShown.text.data()) == 0) return;
+    valueShown = shown;
+    // While the display has the focus its name change says the new value already: NVDA would speak a
+    // focused object's value change as well, a second time.
+    if (GetFocus() != window) NotifyWinEvent(EVENT_OBJECT_VALUECHANGE, window, OBJID_CLIENT, DISPLAY_CHILD);
 }
 
 }  // namespace zifferon

@@ -7,6 +7,7 @@
 #include "shell.h"
 #include "msaa.h"
 #include "clipboard_keys.h"
+#include "message_guard.h"
 
 namespace zifferon {
 
@@ -94,20 +95,12 @@ void chooseSize(int dpi, const RECT& workArea) {
     heldSize = size.outer;
 }
 
-// True when a WM_DPICHANGED's rectangle is one Windows itself would suggest: readable (another program
-// can post the message with any number as the pointer), inside the virtual screen, and of the size the
+// True when a WM_DPICHANGED's rectangle is one Windows itself would suggest: readable (a message another
+// program sends carries a pointer into its own memory), inside the virtual screen, and of the size the
 // window takes at the new dpi (as WM_GETDPISCALEDSIZE told Windows), or, where Windows does not ask that,
 // of the window's present size scaled to the new dpi.
 bool suggestionFits(HWND window, int dpi, const RECT* suggested) {
-    MEMORY_BASIC_INFORMATION memory{};
-    constexpr DWORD READABLE = PAGE_READONLY | PAGE_READWRITE | PAGE_WRITECOPY | PAGE_EXECUTE_READ |
-                               PAGE_EXECUTE_READWRITE | PAGE_EXECUTE_WRITECOPY;
-    if (!suggested || VirtualQuery(suggested, &memory, sizeof memory) == 0 || memory.State != MEM_COMMIT ||
-        !(memory.Protect & READABLE) || (memory.Protect & PAGE_GUARD) ||
-        reinterpret_cast<const char*>(suggested) + sizeof(RECT) >
-            static_cast<const char*>(memory.BaseAddress) + memory.RegionSize) {
-        return false;
-    }
+    if (!readable(suggested, sizeof(RECT))) return false;
     const RECT r = *suggested;
     const LONG left = GetSystemMetrics(SM_XVIRTUALSCREEN), top = GetSystemMetrics(SM_YVIRTUALSCREEN);
     if (r.left < left || r.top < top || r.right > left + GetSystemMetrics(SM_CXVIRTUALSCREEN) ||
@@ -280,8 +273,13 @@ int initApplication(HINSTANCE instance, int showCommand) {
     glyphStripBitmap = LoadBitmapA(instance, MAKEINTRESOURCEA(GLYPH_STRIP_BITMAP_ID));
     bitLampBitmap = LoadBitmapA(instance, MAKEINTRESOURCEA(BIT_LAMP_BITMAP_ID));
 
-    if (const char* reason = startShell(
-            BackendEffects{.beep = beep, .repaint = markForPaint, .putOnClipboard = placeOnClipboard})) {
+    if (!screenPostedMessages(window)) {
+        failure = "cannot screen the window's messages";
+        DestroyWindow(window);
+        return 0;
+    }
+    if (const char* reason =
+            startShell(BackendEffects{.beep = beep, .repaint = markForPaint, .putOnClipboard = placeOnClipboard})) {
         failure = reason;
         DestroyWindow(window);
         return 0;
@@ -321,14 +319,31 @@ int centreOnScreen(HWND window) {
     return 1;
 }
 
-LRESULT CALLBACK MainWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    mainWindow = window;  // set already while CreateWindowEx is still sending the creation messages
+namespace {
+
+// Every message handled here, and what another program can do with it, posted or sent with any parameters:
+//   WM_PAINT, WM_ERASEBKGND     paint what is shown already; the device context in wParam is never used
+//   WM_SETREDRAW                nothing: painting is never turned off
+//   WM_KEYDOWN, WM_CHAR, WM_LBUTTONDOWN, WM_RBUTTONDOWN
+//                               type keys and press them, as typing and clicking do
+//   WM_SYSCOMMAND               the system menu's commands, Size and Maximize refused
+//   PASTE_READ_DONE, WM_TIMER   end a paste: the first only once its reading thread is done, the second only
+//                               once the paste's time is up (clipboard_keys.cpp)
+//   the messages message_guard.h lists (WM_DESTROY, WM_GETOBJECT, WM_SETFOCUS and those with pointers)
+//                               nothing when posted; WM_GETDPISCALEDSIZE and WM_DPICHANGED are taken only
+//                               from this thread, as the system sends them while it moves the window, and
+//                               their pointers are checked first
+LRESULT handleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (LRESULT answer = 0; answerAccessibility(window, message, wParam, lParam, answer)) return answer;
     switch (message) {
     case WM_DESTROY: PostQuitMessage(0); break;
     case WM_PAINT: return paintClientArea();
     case WM_ERASEBKGND:
         return 1;  // every paint covers the whole client area itself; the class's white would only flash
+    case WM_SETREDRAW:
+        // The window never turns its own painting off; another program asking it to, posted or sent, would
+        // leave the face showing the display as it was, whatever the keys did.
+        return 0;
     case WM_KEYDOWN:
         // Ctrl+V, Shift+Insert, Ctrl+C and Ctrl+Insert; every other key types through its WM_CHAR.
         if (clipboardKey(window, wParam)) return 0;
@@ -349,8 +364,7 @@ LRESULT CALLBACK MainWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
     case WM_GETMINMAXINFO:
         // Smallest, largest and maximised: all the one size, so neither frame nor platform can change it,
         // and a maximised window would stay where it is.
-        if (heldSize.cx > 0) {
-            auto* limits = reinterpret_cast<MINMAXINFO*>(lParam);
+        if (auto* limits = reinterpret_cast<MINMAXINFO*>(lParam); limits && heldSize.cx > 0) {
             limits->ptMinTrackSize = limits->ptMaxTrackSize = limits->ptMaxSize = {heldSize.cx, heldSize.cy};
             RECT outer;
             if (GetWindowRect(window, &outer)) limits->ptMaxPosition = {outer.left, outer.top};
@@ -364,6 +378,7 @@ LRESULT CALLBACK MainWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
     case WM_WINDOWPOSCHANGING: {
         // Moves pass; a new size from anyone becomes the held size. A minimised window has its icon's size.
         auto* position = reinterpret_cast<WINDOWPOS*>(lParam);
+        if (!position) break;
         // ShowWindow(SW_MAXIMIZE) from another program marks the window maximised before it moves it:
         // the mark goes and the window stays where it is, normal, so that a click still finds its key.
         if (const LONG style = GetWindowLongA(window, GWL_STYLE); style & WS_MAXIMIZE) {
@@ -378,8 +393,9 @@ LRESULT CALLBACK MainWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
     }
     case WM_GETDPISCALEDSIZE: {
         // Before a move to a monitor of another dpi: the size the window will take there, which Windows
-        // then suggests in WM_DPICHANGED.
+        // then suggests in WM_DPICHANGED. Any other sender gets Windows's own answer.
         auto* size = reinterpret_cast<SIZE*>(lParam);
+        if (!sentFromThisThread() || !writable(size, sizeof *size)) break;
         *size = sizeFor(LOWORD(wParam), workAreaOf(MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST))).outer;
         return TRUE;
     }
@@ -388,7 +404,9 @@ LRESULT CALLBACK MainWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
         // A message another program made up, with a rectangle Windows would not suggest, is ignored.
         const RECT* suggested = reinterpret_cast<const RECT*>(lParam);
         const int dpi = LOWORD(wParam);
-        if (dpi <= 0 || dpi != HIWORD(wParam) || !suggestionFits(window, dpi, suggested)) return 0;
+        if (!sentFromThisThread() || dpi <= 0 || dpi != HIWORD(wParam) || !suggestionFits(window, dpi, suggested)) {
+            return 0;
+        }
         const RECT place = *suggested;
         chooseSize(dpi, workAreaOf(MonitorFromRect(&place, MONITOR_DEFAULTTONEAREST)));
         SetWindowPos(window, nullptr, place.left, place.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
@@ -399,6 +417,16 @@ LRESULT CALLBACK MainWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
     default: break;
     }
     return DefWindowProcA(window, message, wParam, lParam);
+}
+
+}  // namespace
+
+LRESULT CALLBACK MainWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    mainWindow = window;  // set already while CreateWindowEx is still sending the creation messages
+    const LRESULT result = handleMessage(window, message, wParam, lParam);
+    // Whatever the message was, once the keys it worked are all handled a screen reader hears them.
+    if (announcementWaiting()) accessibleAfterInput(window);
+    return result;
 }
 
 LRESULT paintClientArea() {

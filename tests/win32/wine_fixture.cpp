@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -33,7 +34,9 @@ Facts factsOf(const std::string& text) {
 
 void WineFixture::SetUp() {
     std::string why;
-    if (!joinSession(SESSION_DIR, why)) GTEST_SKIP() << why;
+    // The session can be named for a run of its own (the skip test names one that does not exist).
+    const char* session = std::getenv("ZIFFERON_WINE_SESSION");
+    if (!joinSession(session ? session : SESSION_DIR, why)) GTEST_SKIP() << why;
     for (const std::string& program : neededPrograms()) {
         ASSERT_TRUE(fileExists(program)) << program
                                          << " is missing: build the windows preset first (tools/run-tests does)";

@@ -94,12 +94,22 @@ TEST_F(WineProgram, KeysProgramPrintsWhatTheLinuxOnePrints) {
         {"--trace", "12BP"},
         {"--trace", "--no-paint", "12BP"},
         {"--trase", "1"},
+        // Arguments are text, which Windows hands over as UTF-16: they are worked as the UTF-8 bytes Linux
+        // gets for the same text, not through the ANSI code page, whose best fit makes １２＋３＝ the keys 12+3=.
+        {"\uFF11\uFF12\uFF0B\uFF13\uFF1D"},
+        {"--trace", "Z\u00E4hler"},
+        {"--trace", "\u03B15\u2212"},
+        {"--trace",
+         "\U0001F600"
+         "1"},
+        {"--tr\u00E4ce", "1"},
     };
     for (const std::vector<std::string>& args : cases) {
         std::string name = "zifferon-keys";
         for (const std::string& arg : args) name += " '" + arg + "'";
         SCOPED_TRACE(name);
-        std::vector<std::string> linux{LINUX_KEYS}, windows{"wine", WINDOWS_KEYS};
+        // Wine reads the arguments it is given as the terminal's text: UTF-8, as the test's bytes are.
+        std::vector<std::string> linux{LINUX_KEYS}, windows{"env", "LC_ALL=C.UTF-8", "wine", WINDOWS_KEYS};
         linux.insert(linux.end(), args.begin(), args.end());
         windows.insert(windows.end(), args.begin(), args.end());
         const ToolResult expected = runTool(linux, TOOL_WAIT);
@@ -113,8 +123,7 @@ TEST_F(WineProgram, KeysProgramPrintsWhatTheLinuxOnePrints) {
 // zifferon-keys.exe starts without them; this names the DLLs both programs would need anywhere.
 TEST_F(WineProgram, ProgramsNeedOnlyDllsOfWindowsItself) {
     // ADVAPI32 comes with the stack protector, which seeds its canary from the system's random source.
-    const std::vector<std::string> system = {"KERNEL32.dll", "msvcrt.dll", "USER32.dll", "GDI32.dll",
-                                             "ADVAPI32.dll"};
+    const std::vector<std::string> system = {"KERNEL32.dll", "msvcrt.dll", "USER32.dll", "GDI32.dll", "ADVAPI32.dll"};
     for (const char* program : {WINDOWS_KEYS, WINDOWS_PROGRAM}) {
         SCOPED_TRACE(program);
         const ToolResult dump = runTool({OBJDUMP, "-p", program}, TOOL_WAIT);
@@ -298,6 +307,7 @@ class SmallScreen : public FaceAtDpi {
 protected:
     void TearDown() override {
         FaceAtDpi::TearDown();
+        if (!changedDpi) return;  // the test never reached the session's Wine: nothing of it to undo
         const char* video =
             "HKLM\\System\\CurrentControlSet\\Hardware Profiles\\Current\\System\\CurrentControlSet\\Control\\Video";
         std::istringstream keys(runTool({"wine", "reg", "query", video}, TOOL_WAIT).output);
@@ -435,6 +445,24 @@ TEST_F(WineProgram, MaximisedStartStartsNormal) {
     pressKey(window, 5, 1);  // 7
     EXPECT_EQ(differenceWhenShown(window, reference::withLine("              7")), "");
     EXPECT_TRUE(closeOthers(window));
+}
+
+// Any program can post any message to the window, and a posted message's pointer points nowhere: every
+// message number up to 0x3FF (but those that close a window or open its menu, as they ask) and the window's
+// own, with lParam 0, -1 and a pointer into nowhere, leave it running, its face as it was, and a key works.
+TEST_F(WineProgram, PostedMessagesOfEveryNumberChangeNothing) {
+    Program& program = start({"wine", WINDOWS_PROGRAM});
+    const Window window = windowOf(program);
+    ASSERT_NE(window, None);
+    Facts facts = probe({"post-all"});
+    ASSERT_EQ(facts["alive"], "1") << "the window ended";
+    EXPECT_GT(std::stol(facts["posted"]), 2000);
+    EXPECT_EQ(differenceWhenShown(window, reference::face()), "");
+    ASSERT_TRUE(x->x().activate(window)) << "the window does not take the keys";
+    // Typed keys come after every posted message: once 7 shows, all of them were handled.
+    runXdotool({"type", "--delay", "15", "7"});
+    EXPECT_EQ(differenceWhenShown(window, reference::withLine("              7")), "");
+    closeWithAltF4(program, window);
 }
 
 // WM_DPICHANGED as no system sends it, from another program: posted with no rectangle and with a pointer

@@ -38,6 +38,11 @@ start)
       exit 77
     fi
   done
+  # Debian leaves the preloader out of a plain Wine install; without it a Wine start now and then fails
+  # on its own, and such a failure is the only Wine error the tests let through.
+  if [ -x /usr/lib/wine/wine64 ] && [ ! -e /usr/lib/wine/wine64-preloader ]; then
+    echo "note: wine64-preloader is not installed, so a Wine start may fail at random (tools/install-deps installs it)"
+  fi
   rm -rf "$dir"
   mkdir -p "$dir"
   # It writes DISPLAY=:N once openbox takes requests.
@@ -49,7 +54,8 @@ start)
   export DISPLAY
 
   WINEPREFIX=$dir/prefix
-  WINEDEBUG=-all
+  # Quiet, but for a start that fails to lay out the address space, which says so on standard error.
+  WINEDEBUG=-all,err+virtual
   WINEDLLOVERRIDES="mscoree,mshtml="  # no Mono or Gecko installer dialogs
   export WINEPREFIX WINEDEBUG WINEDLLOVERRIDES
   mkdir -p "$WINEPREFIX"

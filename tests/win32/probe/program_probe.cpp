@@ -13,7 +13,13 @@
 //   stall-clipboard   owns the clipboard with its text rendered on request, and takes a minute over each
 //                     request, answering none;
 //   set-clipboard HEX puts the bytes HEX (two hex digits each) on the clipboard as CF_UNICODETEXT, one
-//                     unit per byte and nothing else in the block, and ends.
+//                     unit per byte and nothing else in the block, and ends;
+//   post-all [FROM TO] posts the running window every message number from 0 to 0x3FF (or FROM to TO) but
+//                     WM_CLOSE, WM_QUIT and WM_POPUPSYSTEMMENU, and WM_USER, WM_APP and the window's own
+//                     WM_APP+1 and WM_APP+0x41, each with wParam 0 and lParam 0, -1 and a pointer into nowhere;
+//   hold-file FILE    opens FILE sharing it with nobody and keeps it open until ended;
+//   run LINE          starts the command line LINE as Windows starts a registered command (CreateProcess
+//                     with no program name) and waits for its end: its exit code.
 // It decides nothing about what is right; the tests do.
 #include <windows.h>
 #include <objbase.h>
@@ -159,6 +165,64 @@ int dpi() {
     settle(window);
     reportSizes(window, "sentBogusRectangle");
     report("alive", IsWindow(window) ? 1 : 0);
+    return 0;
+}
+
+int postAll(UINT first, UINT last) {
+    const HWND window = zifferonWindow();
+    if (!window) return 1;
+    std::vector<UINT> messages;
+    // Closing is what WM_CLOSE and WM_QUIT ask of any window, and the taskbar posts WM_POPUPSYSTEMMENU to
+    // open the window's menu, which then has the keys until it is closed: each does what it asks.
+    constexpr UINT POPUP_SYSTEM_MENU = 0x313;
+    for (UINT message = first; message <= last; ++message) {
+        if (message != WM_CLOSE && message != WM_QUIT && message != POPUP_SYSTEM_MENU) messages.push_back(message);
+    }
+    for (const UINT message : {UINT{WM_USER}, UINT{WM_APP}, UINT{WM_APP + 1}, UINT{WM_APP + 0x41}}) {
+        messages.push_back(message);
+    }
+    long long posted = 0;
+    for (const UINT message : messages) {
+        for (const LPARAM lParam : {LPARAM{0}, LPARAM{-1}, LPARAM{0x10}}) {
+            if (PostMessageA(window, message, 0, lParam)) ++posted;
+        }
+        // Now and then the window's queue is given time to empty.
+        if (message % 64 == 0) settle(window);
+    }
+    report("posted", posted);
+    settle(window);
+    report("alive", IsWindow(window) ? 1 : 0);
+    return 0;
+}
+
+int holdFile(const char* file) {
+    wchar_t path[MAX_PATH];
+    MultiByteToWideChar(CP_UTF8, 0, file, -1, path, MAX_PATH);
+    const HANDLE held = CreateFileW(path, GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    report("held", held != INVALID_HANDLE_VALUE ? 1 : 0);
+    std::fflush(stdout);
+    if (held == INVALID_HANDLE_VALUE) return 1;
+    Sleep(INFINITE);
+    return 0;
+}
+
+int run(const char* line) {
+    wchar_t command[4096];
+    MultiByteToWideChar(CP_UTF8, 0, line, -1, command, 4096);
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION started{};
+    if (!CreateProcessW(nullptr, command, nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &started)) {
+        report("started", 0);
+        return 1;
+    }
+    report("started", 1);
+    WaitForSingleObject(started.hProcess, INFINITE);
+    DWORD code = 0;
+    GetExitCodeProcess(started.hProcess, &code);
+    report("exit", static_cast<long long>(code));
+    CloseHandle(started.hThread);
+    CloseHandle(started.hProcess);
     return 0;
 }
 
@@ -309,6 +373,11 @@ int main(int argc, char** argv) {
     if (argc == 3 && command == "icons") result = icons(argv[2]);
     if (argc == 3 && command == "shortcut") result = shortcut(argv[2]);
     if (argc == 3 && command == "set-clipboard") result = setClipboard(argv[2]);
+    if (argc == 3 && command == "hold-file") result = holdFile(argv[2]);
+    if (argc == 3 && command == "run") result = run(argv[2]);
+    if (argc == 2 && command == "post-all") result = postAll(0, 0x3FF);
+    if (argc == 4 && command == "post-all")
+        result = postAll(std::strtoul(argv[2], nullptr, 0), std::strtoul(argv[3], nullptr, 0));
     if (argc == 2 && command == "poke") result = poke();
     if (argc == 2 && command == "state") result = state();
     if (argc == 2 && command == "dpi") result = dpi();
