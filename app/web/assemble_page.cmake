@@ -39,6 +39,7 @@ endfunction()
 base64_of(${FACE} face_picture)
 file(READ ${SCRIPT} script)
 string(REPLACE "@FACE_PICTURE@" "${face_picture}" script "${script}")
+string(REPLACE "@PANEL_COLOUR@" "${PANEL_COLOUR}" script "${script}")
 file(READ ${STYLE} style)
 string(REPLACE "@PANEL_COLOUR@" "${PANEL_COLOUR}" style "${style}")
 

@@ -18,6 +18,7 @@
   const MARGIN = 8;
   // As the module's largest (maxScale), for the first frame before it runs.
   const MAX_SCALE = 16;
+  const PANEL = "#@PANEL_COLOUR@";
   const canvas = document.getElementById("face");
   const frame = document.getElementById("calculator");
   const context = canvas.getContext("2d", { alpha: false });
@@ -27,6 +28,8 @@
   let memory = null;
   let scale = 0;
   let ratioNow = 0;
+  // Where the face is drawn on the canvas, in device pixels.
+  let faceX = 0, faceY = 0;
   let frameAsked = false;
   let paintAsked = false;
   // Whether the user has worked a key: a new version is shown at once only before that.
@@ -107,7 +110,7 @@
     carried = rgba;
     return carried;
   }
-  // The carried face over the whole canvas, each pixel a square of scale x scale, as the module paints it.
+  // The carried face at its place, each pixel a square of scale x scale, as the module paints it.
   function drawCarriedFace() {
     const face = carriedFace();
     if (!face) return;
@@ -119,7 +122,7 @@
       const from = ((y / scale) | 0) * FACE_WIDTH;
       for (let x = 0; x < width; ++x) out[y * width + x] = pixels[from + ((x / scale) | 0)];
     }
-    context.putImageData(image, 0, 0);
+    context.putImageData(image, faceX, faceY);
   }
 
   // The accessible part, made once the module runs: the display named by what it shows and described by
@@ -165,8 +168,8 @@
   function placeOver(element, index, ratio) {
     const [x, y, width, height] = new Int32Array(memory.buffer, module.accessibleRect(index), 4);
     const style = element.style;
-    style.left = (x * scale) / ratio + "px";
-    style.top = (y * scale) / ratio + "px";
+    style.left = (faceX + x * scale) / ratio + "px";
+    style.top = (faceY + y * scale) / ratio + "px";
     style.width = (width * scale) / ratio + "px";
     style.height = (height * scale) / ratio + "px";
   }
@@ -181,7 +184,7 @@
     const [x, y, width, height, pixels] = words;
     if (width <= 0 || height <= 0) return;
     const data = new Uint8ClampedArray(memory.buffer, pixels, width * height * 4);
-    context.putImageData(new ImageData(data, width, height), x, y);
+    context.putImageData(new ImageData(data, width, height), faceX + x, faceY + y);
   }
 
   // The paint a change asked for and the announcement run once, in the next frame, after the input already
@@ -206,35 +209,51 @@
 
   // The face fills the room it has: the largest whole scale at which it fits the viewport with MARGIN CSS
   // pixels on each side, but never below the scale of the device pixel ratio (the desktop's rule: the ratio
-  // rounded, 1.5 up), so that a viewport too small for that scrolls to the rest. The canvas is sized in
-  // device pixels and its CSS size is that divided by the ratio, so each face pixel is exactly scale x scale
-  // device pixels; the face is centred on a whole device pixel. Run on every change of ratio or viewport,
-  // whether or not the scale changes, since the CSS size changes with the ratio.
+  // rounded, 1.5 up), so that a viewport too small for that scrolls to the rest. The canvas covers the
+  // viewport (or the face, when that is larger) and has exactly as many pixels as the device pixels it
+  // covers, which the browser tells (devicePixelContentBoxSize); the face is drawn on it centred, on whole
+  // device pixels, each face pixel a square of scale x scale, the panel colour around it. So nothing is
+  // resampled at any ratio, and a device pixel's place on the canvas is its place on the screen. Run on
+  // every change of ratio or viewport and of the canvas's device size, whether or not the scale changes.
+  let deviceSize = null;  // the canvas's device pixels as the browser last told them, for its CSS size now
   function fit() {
     const ratio = window.devicePixelRatio > 0 ? window.devicePixelRatio : 1;
     const root = document.documentElement;
-    const width = Math.floor(root.clientWidth * ratio), height = Math.floor(root.clientHeight * ratio);
+    const room = { width: Math.floor(root.clientWidth * ratio), height: Math.floor(root.clientHeight * ratio) };
     const margin = Math.round(MARGIN * ratio);
     const own = Math.max(1, Math.floor((Math.round(96 * ratio) + 48) / 96));
-    const fill = Math.floor(Math.min((width - 2 * margin) / FACE_WIDTH, (height - 2 * margin) / FACE_HEIGHT));
+    const fill = Math.floor(Math.min((room.width - 2 * margin) / FACE_WIDTH, (room.height - 2 * margin) / FACE_HEIGHT));
     const chosen = Math.min(MAX_SCALE, Math.max(own, fill));
-    if (chosen !== scale) {
+    const faceWidth = FACE_WIDTH * chosen, faceHeight = FACE_HEIGHT * chosen;
+    // The canvas's CSS size: the viewport's, or the face's when it is larger.
+    const cssWidth = Math.max(root.clientWidth, Math.ceil(faceWidth / ratio));
+    const cssHeight = Math.max(root.clientHeight, Math.ceil(faceHeight / ratio));
+    const style = `${cssWidth}px ${cssHeight}px ${ratio}`;
+    if (!deviceSize || deviceSize.style !== style) {
+      const rounded = { width: Math.round(cssWidth * ratio), height: Math.round(cssHeight * ratio) };
+      deviceSize = { style, rounded, ...rounded };
+    }
+    canvas.style.width = cssWidth + "px";
+    canvas.style.height = cssHeight + "px";
+    const x = Math.max(0, Math.floor((deviceSize.width - faceWidth) / 2));
+    const y = Math.max(0, Math.floor((deviceSize.height - faceHeight) / 2));
+    if (chosen !== scale || x !== faceX || y !== faceY || canvas.width !== deviceSize.width ||
+        canvas.height !== deviceSize.height) {
       scale = chosen;
-      canvas.width = FACE_WIDTH * scale;
-      canvas.height = FACE_HEIGHT * scale;
+      faceX = x;
+      faceY = y;
+      canvas.width = deviceSize.width;
+      canvas.height = deviceSize.height;
+      context.fillStyle = PANEL;
+      context.fillRect(0, 0, canvas.width, canvas.height);
       if (module) {
         put(module.paintFace(scale));
         window.zifferonScale = scale;
       } else {
         drawCarriedFace();
       }
+      window.zifferonFace = { x: faceX, y: faceY };
     }
-    const left = Math.max(0, Math.floor((width - canvas.width) / 2));
-    const top = Math.max(0, Math.floor((height - canvas.height) / 2));
-    frame.style.left = left / ratio + "px";
-    frame.style.top = top / ratio + "px";
-    canvas.style.width = canvas.width / ratio + "px";
-    canvas.style.height = canvas.height / ratio + "px";
     placeAccessible(ratio);
     if (ratio !== ratioNow) {
       ratioNow = ratio;
@@ -249,12 +268,20 @@
     ratioQuery.addEventListener("change", fit);
   }
   window.addEventListener("resize", fit);
-  // Device emulation and some zooms change the ratio without either event: the canvas's size in device
-  // pixels then changes, which this sees.
+  // The browser's own count of the canvas's device pixels, which rounding the CSS size times the ratio may
+  // miss by one; device emulation also changes the ratio without either event above.
   if (typeof ResizeObserver === "function") {
     const watcher = new ResizeObserver((entries) => {
-      const box = entries[0].devicePixelContentBoxSize?.[0];
-      if (!box || box.inlineSize !== canvas.width || box.blockSize !== canvas.height) fit();
+      const box = entries[entries.length - 1].devicePixelContentBoxSize?.[0];
+      // Only a count that differs from the rounding by one at most: under Chromium's device emulation the
+      // count is of the CSS pixels.
+      const near = (count, rounded) => Number.isFinite(count) && Math.abs(count - rounded) <= 1;
+      if (box && deviceSize && near(box.inlineSize, deviceSize.rounded.width) &&
+          near(box.blockSize, deviceSize.rounded.height)) {
+        deviceSize.width = Math.round(box.inlineSize);
+        deviceSize.height = Math.round(box.blockSize);
+      }
+      fit();
     });
     try {
       watcher.observe(canvas, { box: "device-pixel-content-box" });
@@ -375,13 +402,14 @@
     event.preventDefault();
     const ratio = window.devicePixelRatio > 0 ? window.devicePixelRatio : 1;
     const bounds = canvas.getBoundingClientRect();
-    // The canvas starts on a whole device pixel; the small allowance keeps a pointer on a device pixel's
-    // edge, whose CSS position the ratio turned into a fraction, in that pixel.
-    const x = Math.floor(event.clientX * ratio - Math.round(bounds.left * ratio) + 1e-3);
-    const y = Math.floor(event.clientY * ratio - Math.round(bounds.top * ratio) + 1e-3);
+    // The small allowance keeps a pointer on a device pixel's edge, whose CSS position the ratio turned into
+    // a fraction, in that pixel.
+    const x = Math.floor((event.clientX - bounds.left) * ratio + 1e-3) - faceX;
+    const y = Math.floor((event.clientY - bounds.top) * ratio + 1e-3) - faceY;
     if (!Number.isFinite(x) || !Number.isFinite(y)) return;
     keyWorked = true;
-    module.pressAt(Math.max(-1, Math.min(x, canvas.width)), Math.max(-1, Math.min(y, canvas.height)));
+    const faceWidth = FACE_WIDTH * scale, faceHeight = FACE_HEIGHT * scale;
+    module.pressAt(Math.max(-1, Math.min(x, faceWidth)), Math.max(-1, Math.min(y, faceHeight)));
     askFrame();
   });
   canvas.addEventListener("contextmenu", (event) => event.preventDefault());
@@ -405,7 +433,7 @@
     const inline = document.getElementById("zifferon-wasm");
     if (inline) {
       const binary = Uint8Array.from(atob(inline.textContent.trim()), (c) => c.charCodeAt(0));
-      return WebAssembly.instantiate(binary, imports);
+      return (await WebAssembly.instantiate(binary, imports)).instance;
     }
     const address = document.querySelector('link[rel="preload"][as="fetch"]').href;
     let compiled;
