@@ -219,22 +219,21 @@
   function fit() {
     const ratio = window.devicePixelRatio > 0 ? window.devicePixelRatio : 1;
     const root = document.documentElement;
-    const room = { width: Math.floor(root.clientWidth * ratio), height: Math.floor(root.clientHeight * ratio) };
+    const room = { width: Math.floor(window.innerWidth * ratio), height: Math.floor(window.innerHeight * ratio) };
     const margin = Math.round(MARGIN * ratio);
     const own = Math.max(1, Math.floor((Math.round(96 * ratio) + 48) / 96));
     const fill = Math.floor(Math.min((room.width - 2 * margin) / FACE_WIDTH, (room.height - 2 * margin) / FACE_HEIGHT));
     const chosen = Math.min(MAX_SCALE, Math.max(own, fill));
     const faceWidth = FACE_WIDTH * chosen, faceHeight = FACE_HEIGHT * chosen;
-    // The canvas's CSS size: the viewport's, or the face's when it is larger.
-    const cssWidth = Math.max(root.clientWidth, Math.ceil(faceWidth / ratio));
-    const cssHeight = Math.max(root.clientHeight, Math.ceil(faceHeight / ratio));
-    const style = `${cssWidth}px ${cssHeight}px ${ratio}`;
-    if (!deviceSize || deviceSize.style !== style) {
-      const rounded = { width: Math.round(cssWidth * ratio), height: Math.round(cssHeight * ratio) };
-      deviceSize = { style, rounded, ...rounded };
-    }
-    canvas.style.width = cssWidth + "px";
-    canvas.style.height = cssHeight + "px";
+    // The canvas covers the viewport, or the face when that is larger, and the page scrolls only then. Its
+    // CSS size is a whole number of device pixels divided by the ratio.
+    const fits = faceWidth <= room.width && faceHeight <= room.height;
+    root.style.overflow = fits ? "hidden" : "auto";
+    const rounded = { width: Math.max(room.width, faceWidth), height: Math.max(room.height, faceHeight) };
+    const style = `${rounded.width} ${rounded.height} ${ratio}`;
+    if (!deviceSize || deviceSize.style !== style) deviceSize = { style, rounded, ...rounded };
+    canvas.style.width = rounded.width / ratio + "px";
+    canvas.style.height = rounded.height / ratio + "px";
     const x = Math.max(0, Math.floor((deviceSize.width - faceWidth) / 2));
     const y = Math.max(0, Math.floor((deviceSize.height - faceHeight) / 2));
     if (chosen !== scale || x !== faceX || y !== faceY || canvas.width !== deviceSize.width ||
