@@ -260,6 +260,12 @@ async function openCalculator(page, url) {
   page.setDefaultTimeout(0);
   await page.goto(url);
   await page.bringToFront();
+  return calculatorStarted(page);
+}
+
+// Waits until the page's module has taken the face over, or the page says it cannot start (which throws
+// what it says); the face scale.
+async function calculatorStarted(page) {
   const scale = await (await page.waitForFunction(
     () => window.zifferonScale || document.body.textContent.startsWith("Zifferon cannot start") && -1,
     { polling: 50 })).jsonValue();
@@ -276,4 +282,4 @@ const faceBox = (page) => page.evaluate(() => {
            width: 125 * window.zifferonScale, height: 147 * window.zifferonScale, ratio };
 });
 
-module.exports = { serve, launch, openCalculator, faceBox, findBrowser, browserName, POLICY };
+module.exports = { serve, launch, openCalculator, calculatorStarted, faceBox, findBrowser, browserName, POLICY };

@@ -18,7 +18,7 @@ const { after, before, test } = require("node:test");
 const { pathToFileURL } = require("node:url");
 const axe = require("axe-core");
 const { PNG } = require("pngjs");
-const { serve, launch, openCalculator, faceBox, browserName } = require("./browser.js");
+const { serve, launch, openCalculator, calculatorStarted, faceBox, browserName } = require("./browser.js");
 
 const folder = process.env.PAGE_FOLDER;
 const singleFile = process.env.PAGE_SINGLE_FILE;
@@ -376,10 +376,10 @@ test("every key is answered in the live status, and the display is described", a
   });
   for (const [index, step] of steps.entries()) {
     await page.keyboard.type(step.keys);
-    await page.waitForFunction((n) => window.changes > n, { polling: 50 }, index);
     await frames(page);
     assert.deepEqual([await said(page), await displayLabel(page), await displayDetails(page)],
                      [step.said, step.label, step.details], `after ${step.keys}`);
+    assert.equal(await page.evaluate(() => window.changes), index + 1, `the status changed after ${step.keys}`);
   }
   await context.close();
 });
@@ -428,7 +428,7 @@ test("the first frame shows the face, exact, before the module has come", async 
     assert.equal(await page.evaluate(() => window.zifferonScale), 0, "the module is held back");
     const early = await page.screenshot({ encoding: "base64", captureBeyondViewport: false });
     release();
-    await page.waitForFunction(() => window.zifferonScale > 0, { polling: 50 });
+    await calculatorStarted(page);
     await frames(page);
     const late = await page.screenshot({ encoding: "base64", captureBeyondViewport: false });
     assert.ok(early === late, "the module took the face over with no visible change");
@@ -507,10 +507,10 @@ test("a new version reaches the page: the next load shows it, at once while no k
       // No key worked: the page shows B as soon as its worker has it, without another load by the user.
       await page.reload();
       await cachesBecome(page, cacheOf(build.folder));
-      await page.waitForFunction(() => window.zifferonScale > 0, { polling: 50 });
+      await calculatorStarted(page);
       if (!(await row.shows(page, build.folder))) {
         await page.reload();
-        await page.waitForFunction(() => window.zifferonScale > 0, { polling: 50 });
+        await calculatorStarted(page);
       }
       assert.ok(await row.shows(page, build.folder), `${row.name}: B after the deploy`);
       await page.keyboard.type("6*7=");
@@ -535,7 +535,7 @@ test("a module in the worker's cache that does not compile is fetched again and 
                                                        { headers: { "content-type": "application/wasm" } }));
     }, cache, module);
     await page.reload();
-    await page.waitForFunction(() => window.zifferonScale > 0, { polling: 50 });
+    await calculatorStarted(page);
     await page.keyboard.type("6*7=");
     assert.equal(await saidBecomes(page, "42"), "42");
     const kept = await page.evaluate(async (c, m) => (await (await caches.open(c)).match(m)).arrayBuffer()
@@ -556,7 +556,7 @@ test("a deploy while offline: the page keeps working on the version it has", asy
     deploy.own.offline = true;
     deploy.own.folder = build.folder;
     await page.reload();
-    await page.waitForFunction(() => window.zifferonScale > 0, { polling: 50 });
+    await calculatorStarted(page);
     assert.equal(await page.evaluate(() => document.querySelector("script[src]").getAttribute("src")), scriptOf(folder));
     await page.keyboard.type("6*7=");
     assert.equal(await saidBecomes(page, "42"), "42");
@@ -603,7 +603,7 @@ test("once loaded the page calculates offline: a reload with its server stopped"
   await own.stop();
   assert.equal(await answers(own.url), false, "the server is stopped");
   await page.reload();
-  await page.waitForFunction(() => window.zifferonScale > 0, { polling: 50 });
+  await calculatorStarted(page);
   await page.keyboard.type("6*7=");
   assert.equal(await saidBecomes(page, "42"), "42");
   await context.close();
@@ -627,7 +627,8 @@ test("the folder's page from file:// points to the single file", async () => {
   const page = await context.newPage();
   page.setDefaultTimeout(0);
   await page.goto(pathToFileURL(path.join(folder, "index.html")).href);
-  await page.waitForFunction(() => !document.getElementById("from-disk").hidden, { polling: 50 });
+  await frames(page);
+  assert.equal(await page.$eval("#from-disk", (note) => note.hidden), false, "the note shows");
   const link = await page.$eval("#from-disk a", (a) => a.href);
   assert.equal(link, pathToFileURL(path.join(folder, "..", "zifferon.html")).href);
   assert.equal(await page.$eval("body", (b) => b.textContent.includes("cannot start")), false);
