@@ -6,7 +6,8 @@
 // reading order, each laid invisibly over its key (the pointer goes through them to the face), pressing its
 // key when activated; a focused one shows its outline.
 // For tests and for people who count: window.zifferonBells is the number of bells rung since the page loaded,
-// and window.zifferonScale the face scale once the module has taken the face over (0 before).
+// window.zifferonScale the face scale once the module has taken the face over (0 before), and
+// window.zifferonFace where the face is drawn on the canvas and at what scale, in device pixels.
 "use strict";
 (() => {
   const FACE_WIDTH = 125, FACE_HEIGHT = 147;
@@ -251,7 +252,7 @@
       } else {
         drawCarriedFace();
       }
-      window.zifferonFace = { x: faceX, y: faceY };
+      window.zifferonFace = { x: faceX, y: faceY, scale };
     }
     placeAccessible(ratio);
     if (ratio !== ratioNow) {

@@ -9,6 +9,7 @@ const fs = require("node:fs");
 const http = require("node:http");
 const os = require("node:os");
 const path = require("node:path");
+const zlib = require("node:zlib");
 const puppeteer = require("puppeteer-core");
 
 const TYPES = {
@@ -30,7 +31,8 @@ const OLD_DATE = new Date(Date.UTC(2020, 0, 1)).toUTCString();
 // Serves the files of folder, index.html for "/", with the policy and old Last-Modified dates, until stop();
 // nothing outside the folder. folder may be changed (a new deploy) and hold(match) keeps back the answers to
 // requests whose path matches until the release() it returns; requests lists the paths asked for.
-function serve(folder, { policy = POLICY } = {}) {
+// With compress, a client that accepts gzip gets the files gzipped, as most hosts send them.
+function serve(folder, { policy = POLICY, compress = false } = {}) {
   const sockets = new Set();
   const held = [];
   const state = { folder: path.resolve(folder), requests: [], offline: false };
@@ -54,6 +56,10 @@ function serve(folder, { policy = POLICY } = {}) {
           "last-modified": OLD_DATE,
         };
         if (policy) headers["content-security-policy"] = policy;
+        if (compress && /\bgzip\b/.test(request.headers["accept-encoding"] || "")) {
+          headers["content-encoding"] = "gzip";
+          data = zlib.gzipSync(data, { level: 9 });
+        }
         response.writeHead(200, headers);
         response.end(data);
       });

@@ -415,7 +415,7 @@ test("the first frame shows the face, exact, before the module has come", async 
     requestAnimationFrame(() => {
       const face = document.getElementById("face");
       const at = window.zifferonFace;
-      const scale = face && at ? (face.width - 2 * at.x) / 125 : 0;
+      const scale = at ? at.scale : 0;
       window.firstFrame = at ? Array.from(face.getContext("2d").getImageData(at.x + 10 * scale, at.y + 3 * scale, 1, 1)
         .data.slice(0, 3)) : "no face";
     });
