@@ -147,16 +147,18 @@ const browserName = () => process.env.ZIFFERON_BROWSER || "chromium";
 function findBrowser(name = browserName()) {
   const known = BROWSERS[name];
   if (!known) throw new Error(`no browser called ${name} (chromium or firefox)`);
-  if (process.env[known.setting]) return process.env[known.setting];
+  const runs = (candidate) => {
+    try {
+      fs.accessSync(candidate, fs.constants.X_OK);
+      return true;
+    } catch (e) {
+      return false;
+    }
+  };
+  if (process.env[known.setting]) return runs(process.env[known.setting]) ? process.env[known.setting] : null;
   for (const folder of (process.env.PATH || "").split(path.delimiter)) {
     for (const program of known.names) {
-      const candidate = path.join(folder, program);
-      try {
-        fs.accessSync(candidate, fs.constants.X_OK);
-        return candidate;
-      } catch (e) {
-        // not here
-      }
+      if (runs(path.join(folder, program))) return path.join(folder, program);
     }
   }
   return null;

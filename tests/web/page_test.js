@@ -40,13 +40,18 @@ after(async () => {
   }
 });
 
-// A page of its own in a browser context of its own (no service worker, cache or clipboard grant carried
-// over), at a viewport of its own, the calculator loaded.
-async function freshPage(url = server.url, viewport = { width: 480, height: 560, deviceScaleFactor: 1 }) {
+// An empty page in a browser context of its own (no service worker, cache or clipboard grant carried over).
+async function blankPage() {
   const context = await browser.browser.createBrowserContext();
-  if (chromium && url.startsWith("http")) await context.overridePermissions(new URL(url).origin, CLIPBOARD);
   const page = await context.newPage();
   page.setDefaultTimeout(0);
+  return { context, page };
+}
+
+// Such a page at a viewport of its own, the calculator loaded.
+async function freshPage(url = server.url, viewport = { width: 480, height: 560, deviceScaleFactor: 1 }) {
+  const { context, page } = await blankPage();
+  if (chromium && url.startsWith("http")) await context.overridePermissions(new URL(url).origin, CLIPBOARD);
   await page.setViewport(viewport);
   const scale = await openCalculator(page, url);
   return { context, page, scale };
@@ -70,6 +75,11 @@ const displayDetails = (page) => page.$eval("#details", (element) => element.tex
 async function saidBecomes(page, want) {
   await page.waitForFunction((w) => document.getElementById("said").textContent === w, { polling: 50 }, want);
   return said(page);
+}
+// The page works: 6 * 7 = says 42.
+async function calculates(page) {
+  await page.keyboard.type("6*7=");
+  assert.equal(await saidBecomes(page, "42"), "42");
 }
 const clipboardText = (page) => page.evaluate(() => navigator.clipboard.readText());
 
@@ -155,9 +165,7 @@ test("Ctrl+V and Shift+Insert paste the paste event's text, all of it or nothing
 });
 
 test("the face is drawn once, and after it a paint puts only the display window's pixels", async () => {
-  const context = await browser.browser.createBrowserContext();
-  const page = await context.newPage();
-  page.setDefaultTimeout(0);
+  const { context, page } = await blankPage();
   await page.evaluateOnNewDocument(() => {
     window.puts = [];
     const put = CanvasRenderingContext2D.prototype.putImageData;
@@ -405,9 +413,7 @@ test("a key's button presses its key, by click and by keyboard", async () => {
 });
 
 test("the first frame shows the face, exact, before the module has come", async () => {
-  const context = await browser.browser.createBrowserContext();
-  const page = await context.newPage();
-  page.setDefaultTimeout(0);
+  const { context, page } = await blankPage();
   await page.setViewport({ width: 400, height: 420, deviceScaleFactor: 1.5 });
   // In the first frame the page draws, the canvas already holds the face: its display window's white
   // frame at face pixel (10, 3).
@@ -440,9 +446,7 @@ test("the first frame shows the face, exact, before the module has come", async 
 });
 
 test("under the page's policy nothing is refused", async () => {
-  const context = await browser.browser.createBrowserContext();
-  const page = await context.newPage();
-  page.setDefaultTimeout(0);
+  const { context, page } = await blankPage();
   await page.evaluateOnNewDocument(() => {
     window.refused = [];
     document.addEventListener("securitypolicyviolation", (event) => window.refused.push(event.violatedDirective));
@@ -513,8 +517,7 @@ test("a new version reaches the page: the next load shows it, at once while no k
         await calculatorStarted(page);
       }
       assert.ok(await row.shows(page, build.folder), `${row.name}: B after the deploy`);
-      await page.keyboard.type("6*7=");
-      assert.equal(await saidBecomes(page, "42"), "42");
+      await calculates(page);
     } finally {
       await context.close();
       build.remove();
@@ -536,8 +539,7 @@ test("a module in the worker's cache that does not compile is fetched again and 
     }, cache, module);
     await page.reload();
     await calculatorStarted(page);
-    await page.keyboard.type("6*7=");
-    assert.equal(await saidBecomes(page, "42"), "42");
+    await calculates(page);
     const kept = await page.evaluate(async (c, m) => (await (await caches.open(c)).match(m)).arrayBuffer()
       .then((bytes) => bytes.byteLength), cache, module);
     assert.equal(kept, fs.statSync(path.join(folder, path.basename(new URL(module).pathname))).size, "the cache repaired");
@@ -558,8 +560,7 @@ test("a deploy while offline: the page keeps working on the version it has", asy
     await page.reload();
     await calculatorStarted(page);
     assert.equal(await page.evaluate(() => document.querySelector("script[src]").getAttribute("src")), scriptOf(folder));
-    await page.keyboard.type("6*7=");
-    assert.equal(await saidBecomes(page, "42"), "42");
+    await calculates(page);
   } finally {
     await context.close();
     build.remove();
@@ -604,15 +605,12 @@ test("once loaded the page calculates offline: a reload with its server stopped"
   assert.equal(await answers(own.url), false, "the server is stopped");
   await page.reload();
   await calculatorStarted(page);
-  await page.keyboard.type("6*7=");
-  assert.equal(await saidBecomes(page, "42"), "42");
+  await calculates(page);
   await context.close();
 });
 
 test("the single file calculates from file://, asking for nothing else", async () => {
-  const context = await browser.browser.createBrowserContext();
-  const page = await context.newPage();
-  page.setDefaultTimeout(0);
+  const { context, page } = await blankPage();
   const url = pathToFileURL(singleFile).href;
   await openCalculator(page, url);
   await page.keyboard.type("Hff*2=");
@@ -623,9 +621,7 @@ test("the single file calculates from file://, asking for nothing else", async (
 });
 
 test("the folder's page from file:// points to the single file", async () => {
-  const context = await browser.browser.createBrowserContext();
-  const page = await context.newPage();
-  page.setDefaultTimeout(0);
+  const { context, page } = await blankPage();
   await page.goto(pathToFileURL(path.join(folder, "index.html")).href);
   await frames(page);
   assert.equal(await page.$eval("#from-disk", (note) => note.hidden), false, "the note shows");
