@@ -1,7 +1,8 @@
-// The case driver for the browser page: page_driver.js under node, which starts the system's browser (Chromium
-// or Firefox, as ZIFFERON_BROWSER says) at one device pixel ratio with the page's folder on a server of its own, spoken to over pipes with one JSON
-// command a line and one JSON answer a line. Keys and clicks are the browser's input events, the picture is
-// a screenshot in device pixels, the clipboard is the browser's own and the bells the page's count.
+// The case driver for the browser page: page_driver.js under node, which starts the system's browser
+// (Chromium or Firefox, as ZIFFERON_BROWSER says) at one device pixel ratio with the page's folder on a server
+// of its own, spoken to over pipes with one JSON command a line and one JSON answer a line. Keys and clicks
+// are the browser's input events, the picture is a screenshot in device pixels, the clipboard is the
+// browser's own and the bells the page's count.
 #pragma once
 
 #include <sys/types.h>
