@@ -328,6 +328,25 @@ test("every device pixel presses the key of the face pixel it shows", async () =
   await context.close();
 });
 
+test("a touch presses its key, with no double-tap zoom and no selection or callout on a long press", async () => {
+  const { context, page } = await freshPage(server.url, { width: 320, height: 480, deviceScaleFactor: 3, hasTouch: true,
+                                                         isMobile: true });
+  const seven = await page.$eval("#keys button:nth-child(23)", (b) => {
+    const r = b.getBoundingClientRect();
+    return [r.left + r.width / 2, r.top + r.height / 2, b.textContent];
+  });
+  assert.equal(seven[2], "7");
+  await page.touchscreen.tap(seven[0], seven[1]);
+  await frames(page);
+  assert.equal(await said(page), "7");
+  const style = await page.evaluate(() => {
+    const body = getComputedStyle(document.body);
+    return [body.touchAction, body.userSelect || body.webkitUserSelect, body.webkitTouchCallout ?? "none"];
+  });
+  assert.deepEqual(style, ["manipulation", "none", "none"]);
+  await context.close();
+});
+
 test("the accessibility tree has the display and the 40 keys as named buttons", onlyChromium, async () => {
   const { context, page } = await freshPage();
   const tree = await page.accessibility.snapshot();
