@@ -30,7 +30,8 @@ const OLD_DATE = new Date(Date.UTC(2020, 0, 1)).toUTCString();
 
 // Serves the files of folder, index.html for "/", with the policy and old Last-Modified dates, until stop();
 // nothing outside the folder. folder may be changed (a new deploy) and hold(match) keeps back the answers to
-// requests whose path matches until the release() it returns; requests lists the paths asked for.
+// requests whose path matches until the release() it returns (release.arrived: the first such request came);
+// requests lists the paths asked for.
 // With compress, a client that accepts gzip gets the files gzipped, as most hosts send them.
 function serve(folder, { policy = POLICY, compress = false } = {}) {
   const sockets = new Set();
@@ -69,8 +70,12 @@ function serve(folder, { policy = POLICY, compress = false } = {}) {
       return;
     }
     const hold = held.find((h) => h.match.test(name));
-    if (hold) hold.waiting.push(answer);
-    else answer();
+    if (hold) {
+      hold.waiting.push(answer);
+      hold.came();
+    } else {
+      answer();
+    }
   });
   server.on("connection", (socket) => {
     sockets.add(socket);
@@ -87,11 +92,14 @@ function serve(folder, { policy = POLICY, compress = false } = {}) {
         set offline(yes) { state.offline = yes; },
         hold: (match) => {
           const entry = { match, waiting: [] };
+          const arrived = new Promise((resolve) => { entry.came = resolve; });
           held.push(entry);
-          return () => {
+          const release = () => {
             if (held.includes(entry)) held.splice(held.indexOf(entry), 1);
             for (const answer of entry.waiting.splice(0)) answer();
           };
+          release.arrived = arrived;
+          return release;
         },
         // Closes the listening socket and every open connection: the address answers no more.
         stop: () => new Promise((done) => {

@@ -434,22 +434,35 @@ test("a key's button presses its key, by click and by keyboard", async () => {
 test("the first frame shows the face, exact, before the module has come", async () => {
   const { context, page } = await blankPage();
   await page.setViewport({ width: 400, height: 420, deviceScaleFactor: 1.5 });
-  // In the first frame the page draws, the canvas already holds the face: its display window's white
-  // frame at face pixel (10, 3).
+  // In the first frame with the script run, the canvas already holds the face: its display window's white
+  // frame at face pixel (10, 3). In Chromium that is the first frame: the script holds it back until it
+  // ran (blocking="render"); Firefox, which knows no such hold, may show the frames before it ran, the bare
+  // panel colour of the page's style.
   await page.evaluateOnNewDocument(() => {
-    requestAnimationFrame(() => {
-      const face = document.getElementById("face");
+    window.framesBefore = 0;
+    const look = () => {
       const at = window.zifferonFace;
-      const scale = at ? at.scale : 0;
-      window.firstFrame = at ? Array.from(face.getContext("2d").getImageData(at.x + 10 * scale, at.y + 3 * scale, 1, 1)
-        .data.slice(0, 3)) : "no face";
-    });
+      if (!at) {
+        window.framesBefore += 1;
+        requestAnimationFrame(look);
+        return;
+      }
+      const data = document.getElementById("face").getContext("2d")
+        .getImageData(at.x + 10 * at.scale, at.y + 3 * at.scale, 1, 1).data;
+      window.firstFrame = Array.from(data.slice(0, 3));
+    };
+    requestAnimationFrame(look);
   });
   const release = server.hold(/\.wasm$/);
+  // The script held back a moment too, the time a slow network takes: the frames a browser would draw
+  // meanwhile without the hold.
+  const releaseScript = server.hold(/\.js$/);
+  releaseScript.arrived.then(() => setTimeout(releaseScript, 300));
   try {
     await page.goto(server.url, { waitUntil: "domcontentloaded" });
     await frames(page);
     assert.deepEqual(await page.evaluate(() => window.firstFrame), [255, 255, 255]);
+    if (chromium) assert.equal(await page.evaluate(() => window.framesBefore), 0, "frames before the face");
     assert.equal(await page.evaluate(() => window.zifferonScale), 0, "the module is held back");
     const early = await page.screenshot({ encoding: "base64", captureBeyondViewport: false });
     release();
@@ -459,6 +472,7 @@ test("the first frame shows the face, exact, before the module has come", async 
     assert.ok(early === late, "the module took the face over with no visible change");
     assert.equal((await wrongDevicePixels(page)).wrong, 0);
   } finally {
+    releaseScript();
     release();
   }
   await context.close();
