@@ -17,22 +17,23 @@ std::array<Image, WINDOW_ICON_SIZES.size()> decodedIcons;
 std::array<ShellPicture, WINDOW_ICON_SIZES.size()> icons;
 const ShellPicture NO_PICTURE{};
 
-const char* decodePictures() {
+const char* decodeFacePictures() {
     const bool ok = decodeBmp(FACE_BMP.data, FACE_BMP.size, decoded[0]) &&
                     decodeBmp(GLYPHS_BMP.data, GLYPHS_BMP.size, decoded[1]) &&
-                    decodeBmp(LAMPS_BMP.data, LAMPS_BMP.size, decoded[2]) &&
-                    decodeIco(ICON_ICO.data, ICON_ICO.size, decoded[3], 32);
-    for (std::size_t i = 0; i < decoded.size(); ++i) {
-        pictures[i] = {decoded[i].width, decoded[i].height, decoded[i].pixels.data()};
-    }
-    bool iconsOk = true;
-    for (std::size_t i = 0; i < WINDOW_ICON_SIZES.size(); ++i) {
-        iconsOk = iconsOk && decodeIco(ICON_ICO.data, ICON_ICO.size, decodedIcons[i], WINDOW_ICON_SIZES[i]);
-        icons[i] = {decodedIcons[i].width, decodedIcons[i].height, decodedIcons[i].pixels.data()};
-    }
-    return ok && iconsOk ? nullptr : "cannot decode the embedded pictures";
+                    decodeBmp(LAMPS_BMP.data, LAMPS_BMP.size, decoded[2]);
+    for (std::size_t i = 0; i < 3; ++i) pictures[i] = {decoded[i].width, decoded[i].height, decoded[i].pixels.data()};
+    return ok ? nullptr : "cannot decode the embedded pictures";
 }
 
+const char* decodeIcons() {
+    bool ok = decodeIco(ICON_ICO.data, ICON_ICO.size, decoded[3], 32);
+    pictures[3] = {decoded[3].width, decoded[3].height, decoded[3].pixels.data()};
+    for (std::size_t i = 0; i < WINDOW_ICON_SIZES.size(); ++i) {
+        ok = ok && decodeIco(ICON_ICO.data, ICON_ICO.size, decodedIcons[i], WINDOW_ICON_SIZES[i]);
+        icons[i] = {decodedIcons[i].width, decodedIcons[i].height, decodedIcons[i].pixels.data()};
+    }
+    return ok ? nullptr : "cannot decode the embedded pictures";
+}
 
 // As a plain copy onto a window does, the parts outside the source or the target are left out.
 void blit(Canvas& target, const PaintStep& step) {
@@ -52,8 +53,13 @@ void blit(Canvas& target, const PaintStep& step) {
 
 }  // namespace
 
+const char* loadFacePictures() {
+    static const char* const reason = decodeFacePictures();  // once, however often it is called
+    return reason;
+}
+
 const char* loadPictures() {
-    static const char* const reason = decodePictures();  // once, however often it is called
+    static const char* const reason = loadFacePictures() ? loadFacePictures() : decodeIcons();
     return reason;
 }
 

@@ -74,4 +74,42 @@ unsigned modifiersOf(bool control, bool alt, bool shift, bool meta, bool altGrap
     return ((control || meta) ? KEY_CONTROL : 0u) | (alt ? KEY_ALT : 0u) | (shift ? KEY_SHIFT : 0u);
 }
 
+AriaShortcut ariaShortcut(const PressedKey& press) {
+    AriaShortcut out{};
+    std::size_t length = 0;
+    const auto add = [&](std::string_view part) {
+        if (length + part.size() >= sizeof out.text) return;
+        part.copy(out.text + length, part.size());
+        length += part.size();
+    };
+    bool shift = (press.modifiers & KEY_SHIFT) != 0;
+    char key[2] = {};
+    std::string_view name;
+    switch (press.key) {
+    case Key::BackSpace: name = "Backspace"; break;
+    case Key::Tab: name = "Tab"; break;
+    case Key::Return: name = "Enter"; break;
+    case Key::Escape: name = "Escape"; break;
+    case Key::Insert: name = "Insert"; break;
+    // A dead key's physical key is the one that types its character.
+    case Key::DeadCircumflex: name = "^"; break;
+    case Key::DeadTilde: name = "~"; break;
+    case Key::Character:
+        if (press.character < ' ' || press.character > '~') return out;
+        key[0] = static_cast<char>(press.character);
+        if (key[0] >= 'A' && key[0] <= 'Z') {
+            shift = true;
+        } else if (key[0] >= 'a' && key[0] <= 'z') {
+            key[0] = static_cast<char>(key[0] - 'a' + 'A');
+        }
+        name = key[0] == '+' ? "Plus" : key[0] == ' ' ? "Space" : std::string_view(key, 1);
+        break;
+    }
+    if (press.modifiers & KEY_CONTROL) add("Control+");
+    if (press.modifiers & KEY_ALT) add("Alt+");
+    if (shift) add("Shift+");
+    add(name);
+    return out;
+}
+
 }  // namespace zifferon

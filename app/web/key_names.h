@@ -5,6 +5,7 @@
 // ^ or ~ cannot type XOR or INV at once here as it does on the desktop.
 #pragma once
 
+#include <cstddef>
 #include <string_view>
 
 #include "shell.h"
@@ -18,5 +19,15 @@ PressedKey keyPressOf(std::string_view key, unsigned modifiers);
 // Alt) is in the character already. The Command key (meta) counts as Control, so Command+V pastes and
 // Command+C copies on a Mac, and a letter with it types nothing.
 unsigned modifiersOf(bool control, bool alt, bool shift, bool meta, bool altGraph);
+
+// A key press as aria-keyshortcuts writes it: the modifiers by their UI Events names, then the physical key,
+// so "Shift+D" for D (a capital letter is Shift and its letter key), "D" for d, "Control+C", "Plus" for +,
+// "Space", "Backspace", "Escape"; other printable characters as they are ("*", "~"). At most ARIA_SHORTCUT_SIZE bytes
+// with the NUL; a character beyond ASCII, which no calculator key has, gives "".
+inline constexpr std::size_t ARIA_SHORTCUT_SIZE = 32;
+struct AriaShortcut {
+    char text[ARIA_SHORTCUT_SIZE];
+};
+AriaShortcut ariaShortcut(const PressedKey& press);
 
 }  // namespace zifferon

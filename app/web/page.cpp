@@ -5,9 +5,11 @@
 // the shell's paint rule gives it (paintArea). Which keys the browser sends, how the canvas is sized and
 // when it is painted are the script's (page.js); what a key does and what a paint draws are the shell's.
 // For the page's accessible part it hands out the shell's accessible model: the keys' names, descriptions,
-// shortcuts and places, a press by key, and the display as spoken.
+// shortcuts and places, a press by key, the display as spoken, and what to announce after the user's input.
+// How large the face is drawn is the script's rule; the module only draws at the scale it is given.
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <string_view>
 #include <vector>
 
@@ -31,6 +33,9 @@ struct PixelRect {
     const std::uint8_t* pixels;
 };
 static_assert(sizeof(void*) != 4 || sizeof(PixelRect) == 5 * 4, "the script reads five 32-bit words");
+
+// The largest face scale the page draws: at 16 the face is 2,000 x 2,352 device pixels, 19 MB of RGBA.
+constexpr int MAX_PAGE_SCALE = 16;
 
 int scale = 1;
 Canvas canvas;
@@ -79,19 +84,15 @@ PAGE_EXPORT(start) const char* start() {
                                                        .putOnClipboard = pagePutOnClipboard})) {
         return reason;
     }
-    return loadPictures();
+    return loadFacePictures();
 }
 
-// The face scale for a device pixel ratio of dpi / 96 and a viewport of width x height device pixels.
-PAGE_EXPORT(chooseScale) int chooseScale(int dpi, int width, int height) {
-    return faceScale(dpi, FACE_WIDTH, FACE_HEIGHT, width, height);
-}
-
-// The whole face at the scale, for a canvas of that size.
+// The whole face at the scale (1 to MAX_PAGE_SCALE), for a canvas of that size.
 PAGE_EXPORT(paintFace) const PixelRect* paintFace(int faceScaleNow) {
-    scale = faceScaleNow < 1 ? 1 : faceScaleNow;
+    scale = std::clamp(faceScaleNow, 1, MAX_PAGE_SCALE);
     return paint(PaintScope::WholeFace);
 }
+PAGE_EXPORT(maxScale) int maxScale() { return MAX_PAGE_SCALE; }
 
 // The paint after a change: only the display's contents, the rest of the face as paintFace left it.
 PAGE_EXPORT(paintDisplay) const PixelRect* paintDisplay() { return paint(PaintScope::Display); }
@@ -134,22 +135,19 @@ PAGE_EXPORT(accessibleKeyName) const char* accessibleKeyName(int index) { return
 PAGE_EXPORT(accessibleKeyDescription) const char* accessibleKeyDescription(int index) {
     return accessibleKey(index).description;
 }
-// The key that types it, as KeyboardEvent.key names it, for aria-keyshortcuts.
+// The key that types it, for aria-keyshortcuts ("Shift+D").
 PAGE_EXPORT(accessibleKeyShortcut) const char* accessibleKeyShortcut(int index) {
-    static char character[2];
-    const PressedKey& binding = accessibleKey(index).binding;
-    switch (binding.key) {
-    case Key::BackSpace: return "Backspace";
-    case Key::Escape: return "Escape";
-    case Key::Return: return "Enter";
-    case Key::Tab: return "Tab";
-    case Key::Insert: return "Insert";
-    case Key::DeadCircumflex: return "^";
-    case Key::DeadTilde: return "~";
-    case Key::Character: break;
-    }
-    character[0] = static_cast<char>(binding.character);
-    return character;
+    static AriaShortcut shortcut;
+    shortcut = ariaShortcut(accessibleKey(index).binding);
+    return shortcut.text;
+}
+// The display's: p (or P) copies what it shows, Control+C the literal.
+PAGE_EXPORT(displayShortcuts) const char* displayShortcuts() {
+    static char both[2 * ARIA_SHORTCUT_SIZE];
+    const AriaShortcut copy = ariaShortcut({Key::Character, U'p', 0});
+    const AriaShortcut literal = ariaShortcut({Key::Character, U'c', KEY_CONTROL});
+    std::snprintf(both, sizeof both, "%s %s", copy.text, literal.text);
+    return both;
 }
 // Where the key (index 0 to 39) or, for -1, the display is drawn: x, y, width, height in face pixels.
 PAGE_EXPORT(accessibleRect) const std::int32_t* accessibleRect(int index) {
@@ -162,3 +160,17 @@ PAGE_EXPORT(accessibleRect) const std::int32_t* accessibleRect(int index) {
     return rect;
 }
 PAGE_EXPORT(pressAccessibleKey) void pagePressAccessibleKey(int index) { pressAccessibleKey(index); }
+
+// What to say for the input handled since the last call ("5", "plus", "octal 5, refused"), "" for nothing;
+// and the pending operation and memory for the display's description ("pending and; memory 15").
+PAGE_EXPORT(announcementWaiting) bool pageAnnouncementWaiting() { return announcementWaiting(); }
+PAGE_EXPORT(takeAnnouncement) const char* pageTakeAnnouncement() {
+    static SpokenText said;
+    said = takeAnnouncement();
+    return said.text.data();
+}
+PAGE_EXPORT(spokenDetails) const char* pageSpokenDetails() {
+    static SpokenText details;
+    details = spokenDetails();
+    return details.text.data();
+}

@@ -142,6 +142,9 @@ PaintPlan planPaint(PaintScope scope = PaintScope::WholeFace);
 // embedded pictures once. nullptr, or why they could not be decoded. A program that never calls it carries
 // no decoded pictures, nor the code that decodes them.
 const char* loadPictures();
+// loadPictures without the icon, for a front end that shows no window icon (the page): it then carries the
+// face, the glyph strip and the lamps alone.
+const char* loadFacePictures();
 
 struct ShellPicture {
     int width = 0, height = 0;

@@ -3,6 +3,10 @@
 // are no key of the calculator's.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include "key_names.h"
 
 namespace zifferon {
@@ -73,6 +77,39 @@ TEST(WebKeyNames, OneCharacterOnly) {
     EXPECT_EQ(keyPressOf("ab", 0).character, 0u);
     EXPECT_EQ(keyPressOf("", 0).character, 0u);
     EXPECT_EQ(keyPressOf("\xF0\x9F\x94\x94", 0).character, 0x1F514u);  // four bytes, one character
+}
+
+// aria-keyshortcuts names physical keys with the modifiers first; its values ignore case, so a capital
+// letter needs its Shift to differ from the small one.
+TEST(WebKeyNames, AriaShortcutsInAriasForm) {
+    struct Row {
+        PressedKey press;
+        const char* shortcut;
+    };
+    const Row rows[] = {
+        {{Key::Character, U'D', 0}, "Shift+D"},
+        {{Key::Character, U'd', 0}, "D"},
+        {{Key::Character, U'c', KEY_CONTROL}, "Control+C"},
+        {{Key::Insert, 0, KEY_SHIFT}, "Shift+Insert"},
+        {{Key::Character, U'+', 0}, "Plus"},
+        {{Key::Character, U'~', 0}, "~"},
+        {{Key::BackSpace, 0, 0}, "Backspace"},
+        {{Key::Escape, 0, 0}, "Escape"},
+        {{Key::Character, U' ', 0}, "Space"},
+        {{Key::Character, 0xE4, 0}, ""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.shortcut);
+        EXPECT_STREQ(ariaShortcut(row.press).text, row.shortcut);
+    }
+    // Every key of the face has a shortcut, each its own.
+    std::vector<std::string> seen;
+    for (const AccessibleKey& key : ACCESSIBLE_KEYS) {
+        const std::string shortcut = ariaShortcut(key.binding).text;
+        EXPECT_NE(shortcut, "") << key.name;
+        EXPECT_EQ(std::count(seen.begin(), seen.end(), shortcut), 0) << key.name << ": " << shortcut;
+        seen.push_back(shortcut);
+    }
 }
 
 }  // namespace

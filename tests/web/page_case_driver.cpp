@@ -13,8 +13,8 @@ using namespace window_support;
 
 namespace {
 
-// Chromium's start and a screenshot of a loaded machine take seconds; this bounds a driver that hangs.
-constexpr milliseconds ANSWER_WAIT{60000};
+// A browser's start and a screenshot on a loaded machine take seconds; this bounds only a driver that hangs.
+constexpr milliseconds ANSWER_WAIT{120000};
 
 const char* chordName(Chord chord) {
     switch (chord) {
@@ -49,9 +49,13 @@ PageCaseDriver::PageCaseDriver(const std::string& script, const std::string& nod
         failure_ = error.what();
         return;
     }
-    // The first answer comes once Chromium runs and the page's origin may use the clipboard.
-    const std::optional<nlohmann::json> ready = ask({{"do", "bells"}});
-    started_ = ready.has_value();
+    // The first line comes once the browser runs and the page's origin may use the clipboard.
+    const std::optional<nlohmann::json> ready = answer("its start");
+    if (ready && ready->contains("skip")) {
+        skip_ = ready->value("skip", std::string());
+        return;
+    }
+    started_ = ready && ready->value("ok", false);
     if (!started_ && failure_.empty()) failure_ = "the page driver did not start";
 }
 
@@ -62,11 +66,7 @@ PageCaseDriver::~PageCaseDriver() {
     closeFd(out_);
 }
 
-std::optional<nlohmann::json> PageCaseDriver::ask(const nlohmann::json& command) {
-    if (in_ < 0 || !writeAll(in_, command.dump() + "\n")) {
-        failure_ = "the page driver is gone";
-        return std::nullopt;
-    }
+std::optional<nlohmann::json> PageCaseDriver::answer(const std::string& what) {
     const auto end = Clock::now() + ANSWER_WAIT;
     std::size_t newline;
     while ((newline = pending_.find('\n')) == std::string::npos) {
@@ -74,7 +74,7 @@ std::optional<nlohmann::json> PageCaseDriver::ask(const nlohmann::json& command)
         const int ready = poll(&readable, 1, static_cast<int>(millisecondsLeft(end)));
         if (ready < 0 && errno == EINTR) continue;
         if (ready <= 0) {
-            failure_ = "no answer from the page driver to " + command.dump();
+            failure_ = "no answer from the page driver to " + what;
             return std::nullopt;
         }
         char block[65536];
@@ -85,14 +85,26 @@ std::optional<nlohmann::json> PageCaseDriver::ask(const nlohmann::json& command)
         }
         pending_.append(block, static_cast<std::size_t>(got));
     }
-    nlohmann::json answer = nlohmann::json::parse(pending_.substr(0, newline), nullptr, false);
+    nlohmann::json line = nlohmann::json::parse(pending_.substr(0, newline), nullptr, false);
     pending_.erase(0, newline + 1);
-    if (answer.is_discarded() || !answer.value("ok", false)) {
-        failure_ = "the page driver could not " + command.dump() + ": " +
-                   (answer.is_discarded() ? std::string("(no JSON)") : answer.value("error", std::string()));
+    if (line.is_discarded()) {
+        failure_ = "the page driver wrote no JSON for " + what;
         return std::nullopt;
     }
-    return answer;
+    return line;
+}
+
+std::optional<nlohmann::json> PageCaseDriver::ask(const nlohmann::json& command) {
+    if (in_ < 0 || !writeAll(in_, command.dump() + "\n")) {
+        failure_ = "the page driver is gone";
+        return std::nullopt;
+    }
+    std::optional<nlohmann::json> line = answer(command.dump());
+    if (line && !line->value("ok", false)) {
+        failure_ = "the page driver could not " + command.dump() + ": " + line->value("error", std::string());
+        return std::nullopt;
+    }
+    return line;
 }
 
 bool PageCaseDriver::open() {
