@@ -25,6 +25,7 @@ namespace {
 
 bool running = true;
 bool windowDestroyed = false;  // another program destroyed the window
+bool mapped = false, painted = false;
 Time inputTime = CurrentTime;
 
 void keyPressed(XKeyEvent& key) {
@@ -78,6 +79,7 @@ void windowExposed(const XExposeEvent& area) {
 
 // The display's change, then what was exposed; nothing else of the window has changed.
 void paint() {
+    painted = true;
     if (paintMarked) {
         paintMarked = false;
         sendDisplay();
@@ -100,7 +102,7 @@ void handleEvent(XEvent& event) {
     case FocusIn:
     case FocusOut: atspiFocusChanged(event.xfocus); break;
     case MapNotify:
-        if (event.xmap.window == mainWindow) endLaunch();
+        if (event.xmap.window == mainWindow) mapped = true;
         break;
     case DestroyNotify:
         // Any client can send a DestroyNotify; only the server's own means the window is gone.
@@ -117,6 +119,13 @@ void handleEvent(XEvent& event) {
         break;
     default: break;
     }
+}
+
+// What waits until the turn's picture has gone out, so that the first paint waits for nothing: the end of
+// the launch once the window is mapped, and reading a frame the window manager changed once it is painted.
+void afterPictureSent() {
+    if (mapped) endLaunch(false);
+    if (painted) settleFrame();
 }
 
 }  // namespace
@@ -140,6 +149,7 @@ bool runLoop() {
             atspiAfterPaint();
         }
         XFlush(display);
+        afterPictureSent();
         if (XQLength(display) > 0) continue;
         pollfd ready[3] = {{ConnectionNumber(display), POLLIN, 0}, {closeWakeFd(), POLLIN, 0}, {-1, 0, 0}};
         const bool busWaiting = serviceAtspiBridge(ready[2]);

@@ -38,6 +38,7 @@ struct FrameExtents {
 FrameExtents frameUsed;  // the frame the window was centred for
 bool managed = false;    // a window manager runs
 std::chrono::steady_clock::time_point followFrameUntil;
+bool frameChanged = false;  // the frame extents changed while the window settled in, and are to be read
 
 void setAtomProperty(Atom property, Atom type, const void* data, int count, int format = 32) {
     XChangeProperty(display, mainWindow, property, type, format, PropModeReplace,
@@ -129,15 +130,27 @@ xcb_get_property_cookie_t askRootProperty(xcb_connection_t* connection, Atom pro
                             static_cast<xcb_atom_t>(property), type, 0, count);
 }
 
-// Xinerama's heads, in the server's order, or none when it is not active: asked only of a server without
-// RandR's monitors.
-int xineramaHeads(xcb_connection_t* connection, ScreenArea* areas, int capacity) {
-    const xcb_query_extension_reply_t* extension = xcb_get_extension_data(connection, &xcb_xinerama_id);
-    if (!extension || !extension->present) return 0;
-    const auto activeAsked = xcb_xinerama_is_active(connection);
-    const auto headsAsked = xcb_xinerama_query_screens(connection);
-    xcb_xinerama_is_active_reply_t* active = xcb_xinerama_is_active_reply(connection, activeAsked, nullptr);
-    xcb_xinerama_query_screens_reply_t* heads = xcb_xinerama_query_screens_reply(connection, headsAsked, nullptr);
+ScreenArea placement;  // where the window is centred
+
+// What askForPlacement asked; readPlacementArea reads the answers.
+struct PlacementQuestions {
+    static constexpr int MOST_DESKTOPS = 64;
+    bool randr = false;     // the server has RandR, so its version and monitors were asked
+    bool xinerama = false;  // the server has Xinerama, so whether it is active and its heads were asked
+    xcb_randr_query_version_cookie_t version{};
+    xcb_randr_get_monitors_cookie_t monitors{};
+    xcb_xinerama_is_active_cookie_t active{};
+    xcb_xinerama_query_screens_cookie_t heads{};
+    xcb_get_property_cookie_t check{}, desktop{}, work{};
+};
+PlacementQuestions placementAsked;
+
+// Xinerama's heads, in the server's order, or none when it is not active. Its answers are always collected,
+// and used only when RandR had no monitors to give.
+int xineramaHeads(xcb_connection_t* connection, const PlacementQuestions& asked, ScreenArea* areas, int capacity) {
+    if (!asked.xinerama) return 0;
+    xcb_xinerama_is_active_reply_t* active = xcb_xinerama_is_active_reply(connection, asked.active, nullptr);
+    xcb_xinerama_query_screens_reply_t* heads = xcb_xinerama_query_screens_reply(connection, asked.heads, nullptr);
     int count = 0;
     if (active && active->state && heads) {
         const xcb_xinerama_screen_info_t* head = xcb_xinerama_query_screens_screen_info(heads);
@@ -148,18 +161,6 @@ int xineramaHeads(xcb_connection_t* connection, ScreenArea* areas, int capacity)
     std::free(heads);
     return count;
 }
-
-ScreenArea placement;  // where the window is centred
-
-// What askForPlacement asked; readPlacementArea reads the answers.
-struct PlacementQuestions {
-    static constexpr int MOST_DESKTOPS = 64;
-    bool randr = false;  // the server has RandR, so its version and monitors were asked
-    xcb_randr_query_version_cookie_t version{};
-    xcb_randr_get_monitors_cookie_t monitors{};
-    xcb_get_property_cookie_t check{}, desktop{}, work{};
-};
-PlacementQuestions placementAsked;
 
 // Centres the frame the window manager will draw, as the window's outer rectangle; the position goes into the
 // size hints as the program's choice, which the window manager may follow or better.
@@ -236,6 +237,12 @@ void askForPlacement() {
         placementAsked.monitors =
             xcb_randr_get_monitors(connection, static_cast<xcb_window_t>(DefaultRootWindow(display)), 1);
     }
+    const xcb_query_extension_reply_t* xinerama = xcb_get_extension_data(connection, &xcb_xinerama_id);
+    placementAsked.xinerama = xinerama && xinerama->present;
+    if (placementAsked.xinerama) {
+        placementAsked.active = xcb_xinerama_is_active(connection);
+        placementAsked.heads = xcb_xinerama_query_screens(connection);
+    }
     placementAsked.check = askRootProperty(connection, atoms[NET_SUPPORTING_WM_CHECK], XCB_ATOM_WINDOW, 1);
     placementAsked.desktop = askRootProperty(connection, atoms[NET_CURRENT_DESKTOP], XCB_ATOM_CARDINAL, 1);
     placementAsked.work =
@@ -282,11 +289,9 @@ ScreenArea readPlacementArea() {
     const int items =
         itemsOf(xcb_get_property_reply(connection, asked.work, nullptr), XCB_ATOM_CARDINAL, work, 4 * MOST_DESKTOPS);
 
+    const int headCount = xineramaHeads(connection, asked, heads, MOST_MONITORS);
     layout.monitors = std::span(monitors, static_cast<std::size_t>(monitorCount));
-    // Xinerama is asked only when RandR has no monitors to give.
-    if (monitorCount == 0) {
-        layout.heads = std::span(heads, static_cast<std::size_t>(xineramaHeads(connection, heads, MOST_MONITORS)));
-    }
+    if (monitorCount == 0) layout.heads = std::span(heads, static_cast<std::size_t>(headCount));
     ScreenArea workArea;
     if (managed) {
         // A desktop the work areas do not cover counts as the first.
@@ -311,9 +316,16 @@ void followFrameWhileSettling() {
 void frameExtentsChanged() {
     // A window manager's answer before mapping is an estimate; if the frame it then draws differs, the window
     // is centred once more for that frame. Later changes (the user's) are left alone.
-    if (std::chrono::steady_clock::now() >= followFrameUntil) return;
+    if (std::chrono::steady_clock::now() < followFrameUntil) frameChanged = true;
+}
+
+void settleFrame() {
+    if (!frameChanged) return;
+    frameChanged = false;
     const FrameExtents frame = readFrameExtents();
-    if (!(frame == frameUsed)) placeWindow(FACE_WIDTH * scale, FACE_HEIGHT * scale, frame);
+    if (frame == frameUsed) return;
+    placeWindow(FACE_WIDTH * scale, FACE_HEIGHT * scale, frame);
+    XFlush(display);
 }
 
 }  // namespace zifferon

@@ -1,13 +1,17 @@
 // The window's life in a real X server, seen from outside: signals close it as the window manager's close
 // does, another program destroying it ends it, a size forced on it shows plain panel beyond the face, a
 // huge resource text costs no more than itself, the start-up's wait for the frame keeps its deadline, and
-// a launcher's startup notification is answered.
+// a launcher's startup notification is answered, and the start waits for the server only as often as it
+// must.
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <stdlib.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -324,6 +328,80 @@ TEST_F(WindowLifeTest, SaysNothingWithoutAStartupId) {
     EXPECT_EQ(session->run({"xprop", "-id", window, "_NET_WM_USER_TIME"}, DEADLINE).out.find("(CARDINAL)"),
               std::string::npos);
 }
+
+// The round trips of a launched start, counted by request numbers (round_trips.cpp, loaded into the program):
+// from creating the window to mapping it only the atoms' answer, then the placement's (RandR, Xinerama and
+// the root window's properties asked at once), and under a window manager the frame it will draw; from the
+// map to the first paint none: the end of the launch and a frame the window manager changed wait until the
+// picture has gone out.
+struct RoundTripCase {
+    const char* name;
+    bool windowManager;
+    int beforeTheMap;
+};
+
+class RoundTripTest : public WindowLifeTest, public ::testing::WithParamInterface<RoundTripCase> {};
+
+TEST_P(RoundTripTest, StartWaitsOnlyForWhatTheMapNeeds) {
+    startSession(GetParam().windowManager);
+    char path[] = "/tmp/zifferon-round-trips-XXXXXX";
+    const int fd = mkstemp(path);
+    ASSERT_GE(fd, 0);
+    close(fd);
+    const std::string log = path;
+    std::vector<std::string> argv = {"env", "LD_PRELOAD=" ROUND_TRIPS, "ROUND_TRIPS_LOG=" + log,
+                                     "DESKTOP_STARTUP_ID=tests-launcher_TIME1234"};
+#ifdef ZIFFERON_SANITIZED
+    argv.push_back("ASAN_OPTIONS=verify_asan_link_order=0");
+#endif
+    argv.push_back(ZIFFERON);
+    startCalculator(argv);
+    // Each stage's count is written as it ends; the paint's ends with the first picture sent.
+    std::map<std::string, int> trips;
+    std::string text;
+    waitUntil(
+        [&] {
+            std::ifstream in(log);
+            std::stringstream read;
+            read << in.rdbuf();
+            text = read.str();
+            return text.find("\npaint ") != std::string::npos;
+        },
+        DEADLINE);
+    std::remove(log.c_str());
+    std::istringstream lines(text);
+    std::string where;
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream words(line);
+        std::string stage;
+        int count = 0;
+        if (line.rfind("trip ", 0) != 0) {
+            if (words >> stage >> count) trips[stage] = count;
+        } else if (line.rfind("trip map", 0) == 0 || line.rfind("trip paint", 0) == 0) {
+            // Each trip's place in the program, for the message.
+            std::vector<std::string> lookUp = {"addr2line", "-f", "-C", "-e", ZIFFERON};
+            for (std::string word; words >> word;) {
+                if (word.rfind("0x", 0) == 0) lookUp.push_back(word);
+            }
+            where += line + "\n" + runTool(lookUp, DEADLINE).out;
+        }
+    }
+    ASSERT_EQ(trips.count("paint"), 1u) << "no first paint counted: " << text;
+    EXPECT_EQ(trips["start"], 0) << where;
+    if (GetParam().windowManager) {
+        // The window manager may answer the frame request too late to be read.
+        EXPECT_LE(trips["map"], GetParam().beforeTheMap) << where;
+        EXPECT_GE(trips["map"], GetParam().beforeTheMap - 1) << where;
+    } else {
+        EXPECT_EQ(trips["map"], GetParam().beforeTheMap) << where;
+    }
+    EXPECT_EQ(trips["paint"], 0) << where;
+}
+
+INSTANTIATE_TEST_SUITE_P(Desktops, RoundTripTest,
+                         ::testing::Values(RoundTripCase{"NoWindowManager", false, 2},
+                                           RoundTripCase{"Openbox", true, 3}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace zifferon::e2e
