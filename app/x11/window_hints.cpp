@@ -3,12 +3,14 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib-xcb.h>
 #include <X11/Xutil.h>
+#include <malloc.h>
 #include <poll.h>
 #include <unistd.h>
 #include <xcb/randr.h>
 #include <xcb/xinerama.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -46,19 +48,37 @@ void setAtomProperty(Atom property, Atom type, const void* data, int count, int 
 }
 
 // The icon as ARGB at 16, 32 and 48 pixels, and at 64 for a face drawn twice as large or more, each size
-// its width, its height and its pixels; the masked pixels are transparent.
+// its width, its height and its pixels; the masked pixels are transparent. It goes in pieces, the first
+// replacing the property and the others appending to it, so that no copy of the whole is kept, and the
+// decoded icons are freed once it has gone.
 void setIcon() {
-    static long data[(2 + 16 * 16) + (2 + 32 * 32) + (2 + 48 * 48) + (2 + 64 * 64)];
-    int count = 0;
+    std::array<long, 512> piece;
+    std::size_t filled = 0;
+    bool first = true;
+    const auto send = [&] {
+        XChangeProperty(display, mainWindow, atoms[NET_WM_ICON], XA_CARDINAL, 32,
+                        first ? PropModeReplace : PropModeAppend, reinterpret_cast<const unsigned char*>(piece.data()),
+                        static_cast<int>(filled));
+        first = false;
+        filled = 0;
+    };
+    const auto put = [&](long item) {
+        piece[filled++] = item;
+        if (filled == piece.size()) send();
+    };
     for (const int size : WINDOW_ICON_SIZES) {
         if (size == 64 && scale < 2) continue;
         const ShellPicture& icon = iconPicture(size);
         if (icon.width != size || icon.height != size) continue;
-        data[count++] = size;
-        data[count++] = size;
-        for (int i = 0; i < size * size; ++i) data[count++] = static_cast<long>(icon.pixels[i]);
+        put(size);
+        put(size);
+        for (int i = 0; i < size * size; ++i) put(static_cast<long>(icon.pixels[i]));
     }
-    if (count > 0) setAtomProperty(atoms[NET_WM_ICON], XA_CARDINAL, data, count);
+    if (filled > 0) send();
+    releaseIconPictures();
+#ifdef __GLIBC__
+    malloc_trim(0);  // the freed icons' pages go back to the system, not only to the heap
+#endif
 }
 
 FrameExtents readFrameExtents() {
