@@ -20,7 +20,6 @@
 #include <cstring>
 #include <ctime>
 #include <fstream>
-#include <sstream>
 #include <string>
 
 #include <X11/Xatom.h>
@@ -30,6 +29,7 @@
 #include <unistd.h>
 
 #include "desktop_session.h"
+#include "round_trip_log.h"
 #include "x_server.h"
 
 namespace {
@@ -126,29 +126,11 @@ std::pair<int, int> roundTrips(const std::string& program, const std::string& co
     environment.set.push_back("LD_PRELOAD=" + counter);
     environment.set.push_back("ROUND_TRIPS_LOG=" + std::string(path));
     const pid_t child = spawn({program}, environment, {});
-    std::string text;
-    waitUntil(
-        [&] {
-            std::ifstream log(path);
-            std::stringstream read;
-            read << log.rdbuf();
-            text = read.str();
-            return text.find("\npaint ") != std::string::npos;
-        },
-        milliseconds(10000));
+    const RoundTripLog log = readRoundTripLog(path, milliseconds(10000));
     terminate(child);
     std::remove(path);
-    int beforeMap = -1, toPaint = -1;
-    std::istringstream lines(text);
-    for (std::string line; std::getline(lines, line);) {
-        std::istringstream words(line);
-        std::string stage;
-        int count = 0;
-        if (!(words >> stage >> count)) continue;
-        if (stage == "start" || stage == "map") beforeMap = std::max(beforeMap, 0) + count;
-        if (stage == "paint") toPaint = count;
-    }
-    return {beforeMap, toPaint};
+    const auto paint = log.stages.find("paint");
+    return {log.beforeTheMap(), paint == log.stages.end() ? -1 : paint->second};
 }
 
 // The resource text of bytes filler bytes and the Xft.dpi line, set as xrdb would, in pieces well inside

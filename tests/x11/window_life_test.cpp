@@ -17,6 +17,7 @@
 #include <string>
 
 #include "reference_face.h"
+#include "round_trip_log.h"
 #include "x_client.h"
 #include "x_session.h"
 
@@ -348,45 +349,28 @@ TEST_P(RoundTripTest, StartWaitsOnlyForWhatTheMapNeeds) {
     const int fd = mkstemp(path);
     ASSERT_GE(fd, 0);
     close(fd);
-    const std::string log = path;
-    std::vector<std::string> argv = {"env", "LD_PRELOAD=" ROUND_TRIPS, "ROUND_TRIPS_LOG=" + log,
+    std::vector<std::string> argv = {"env", "LD_PRELOAD=" ROUND_TRIPS, "ROUND_TRIPS_LOG=" + std::string(path),
                                      "DESKTOP_STARTUP_ID=tests-launcher_TIME1234"};
 #ifdef ZIFFERON_SANITIZED
     argv.push_back("ASAN_OPTIONS=verify_asan_link_order=0");
 #endif
     argv.push_back(ZIFFERON);
     startCalculator(argv);
-    // Each stage's count is written as it ends; the paint's ends with the first picture sent.
-    std::map<std::string, int> trips;
-    std::string text;
-    waitUntil(
-        [&] {
-            std::ifstream in(log);
-            std::stringstream read;
-            read << in.rdbuf();
-            text = read.str();
-            return text.find("\npaint ") != std::string::npos;
-        },
-        DEADLINE);
-    std::remove(log.c_str());
-    std::istringstream lines(text);
+    const RoundTripLog log = readRoundTripLog(path, DEADLINE);
+    std::remove(path);
+    // Each trip's place in the program, for the message.
     std::string where;
-    for (std::string line; std::getline(lines, line);) {
-        std::istringstream words(line);
-        std::string stage;
-        int count = 0;
-        if (line.rfind("trip ", 0) != 0) {
-            if (words >> stage >> count) trips[stage] = count;
-        } else if (line.rfind("trip map", 0) == 0 || line.rfind("trip paint", 0) == 0) {
-            // Each trip's place in the program, for the message.
-            std::vector<std::string> lookUp = {"addr2line", "-f", "-C", "-e", ZIFFERON};
-            for (std::string word; words >> word;) {
-                if (word.rfind("0x", 0) == 0) lookUp.push_back(word);
-            }
-            where += line + "\n" + runTool(lookUp, DEADLINE).out;
+    for (const std::string& trip : log.trips) {
+        if (trip.rfind("trip map", 0) != 0 && trip.rfind("trip paint", 0) != 0) continue;
+        std::vector<std::string> lookUp = {"addr2line", "-f", "-C", "-e", ZIFFERON};
+        std::istringstream words(trip);
+        for (std::string word; words >> word;) {
+            if (word.rfind("0x", 0) == 0) lookUp.push_back(word);
         }
+        where += trip + "\n" + runTool(lookUp, DEADLINE).out;
     }
-    ASSERT_EQ(trips.count("paint"), 1u) << "no first paint counted: " << text;
+    std::map<std::string, int> trips = log.stages;
+    ASSERT_EQ(trips.count("paint"), 1u) << "no first paint counted: " << log.text;
     EXPECT_EQ(trips["start"], 0) << where;
     if (GetParam().windowManager) {
         // The window manager may answer the frame request too late to be read.
