@@ -171,7 +171,8 @@ void DesktopSession::startOrca() {
     const bool registered = waitUntil(
         [&] {
             if (hasEnded(orca_)) return true;
-            return runTool({"python3", "-c", ORCA_REGISTERED}, milliseconds(30000), "", environment_).code == 0;
+            return runTool({"/usr/bin/python3", "-c", ORCA_REGISTERED}, milliseconds(30000), "", environment_).code ==
+                   0;
         },
         milliseconds(60000));
     if (hasEnded(orca_)) {
