@@ -3,7 +3,7 @@
 # 1.5 s after the map (resident, proportional, private clean and dirty, from /proc/PID/smaps_rollup), each
 # the median of 15 runs of Zifferon and of a bare Xlib window of the face's size that maps and paints one
 # picture (bench/raw_window.cpp), alternately under one Xvfb without a window manager, which the probe starts
-# itself; then the round trips each makes before its map and from the map to its first paint (counted by
+# itself, each started as a desktop's menu starts it (with a startup notification id); then the round trips each makes before its map and from the map to its first paint (counted by
 # request numbers, tests/window_support/round_trips.cpp). Each desktop is measured in turn, both programs in
 # the same session:
 #   none   no session bus;

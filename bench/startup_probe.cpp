@@ -6,7 +6,8 @@
 // first paint is the last drawing the server reports on the screen before it stays quiet for 300 ms, so a
 // program that draws its picture in many steps is timed to its last step. Memory is read from
 // /proc/PID/smaps_rollup once the picture is complete and the window has been up for the settling time
-// (--settle MS, 1500 unless given), so that what a program does after its first paint is counted. With
+// (--settle MS, 1500 unless given), so that what a program does after its first paint is counted. Each
+// program is started as a desktop's menu starts it, with a startup notification id (DESKTOP_STARTUP_ID). With
 // --round-trips LIB (tests/window_support/round_trips.cpp) each program then runs once more with it loaded,
 // untimed, and "trips <program> <before the map> <from the map to the first paint>" follows: the round trips
 // from the display's opening (XOpenDisplay's own, the same for every Xlib program, left out) to the map and
@@ -88,14 +89,24 @@ void waitForDisplay(Display* display) {
     poll(&connection, 1, 10);
 }
 
+// The environment of one start from a desktop's menu: the launcher's startup notification id, which the
+// menu entry asks for, a new one each time.
+Environment launchedFrom(Environment environment) {
+    static int launches = 0;
+    const std::string launch = std::to_string(++launches);
+    environment.set.push_back("DESKTOP_STARTUP_ID=startup-probe-" + launch + "_TIME" + launch);
+    return environment;
+}
+
 // One start of program on display; false when it was not mapped and painted within 10 s.
 bool measure(Display* display, int damageEvent, const std::string& program, const Environment& environment,
              long long settleUs, Run& run) {
     long long mapped = -1, lastDamage = -1;
     readEvents(display, damageEvent, mapped, lastDamage);
     mapped = lastDamage = -1;
+    const Environment launched = launchedFrom(environment);
     const long long start = nowMicroseconds();
-    const pid_t child = spawn({program}, environment, {});
+    const pid_t child = spawn({program}, launched, {});
     const long long deadline = start + 10'000'000;
     for (;;) {
         readEvents(display, damageEvent, mapped, lastDamage);
@@ -123,6 +134,7 @@ std::pair<int, int> roundTrips(const std::string& program, const std::string& co
     const int fd = mkstemp(path);
     if (fd < 0) return {-1, -1};
     close(fd);
+    environment = launchedFrom(environment);
     environment.set.push_back("LD_PRELOAD=" + counter);
     environment.set.push_back("ROUND_TRIPS_LOG=" + std::string(path));
     const pid_t child = spawn({program}, environment, {});
