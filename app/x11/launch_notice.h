@@ -1,7 +1,7 @@
 // The X11 half of startup notification: the launcher's DESKTOP_STARTUP_ID taken out of the environment, the
 // window's _NET_STARTUP_ID and launch time set before the map, and the remove message that ends the launch
-// sent once: after the window's first paint has gone out, or on the way out of a start that failed or was
-// closed. The texts themselves are startup_notice.h's.
+// sent once: when the window is mapped, after the picture of that turn of the loop has gone out, or on the
+// way out of a start that failed or was closed. The texts themselves are startup_notice.h's.
 #pragma once
 
 namespace zifferon {
