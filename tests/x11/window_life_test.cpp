@@ -332,19 +332,21 @@ TEST_F(WindowLifeTest, SaysNothingWithoutAStartupId) {
 
 // The round trips of a launched start, counted by request numbers (round_trips.cpp, loaded into the program):
 // from creating the window to mapping it only the atoms' answer, then the placement's (RandR, Xinerama and
-// the root window's properties asked at once), and under a window manager the frame it will draw; from the
-// map to the first paint none: the end of the launch and a frame the window manager changed wait until the
-// picture has gone out.
+// the root window's properties asked at once, also where only Xinerama knows the monitors), and under a
+// window manager the frame it will draw; from the map to the first paint none: the end of the launch and a
+// frame the window manager changed wait until the picture has gone out.
 struct RoundTripCase {
     const char* name;
-    bool windowManager;
+    ServerOptions server;
     int beforeTheMap;
 };
 
 class RoundTripTest : public WindowLifeTest, public ::testing::WithParamInterface<RoundTripCase> {};
 
 TEST_P(RoundTripTest, StartWaitsOnlyForWhatTheMapNeeds) {
-    startSession(GetParam().windowManager);
+    session = std::make_unique<XSession>(GetParam().server);
+    x = std::make_unique<XClient>(session->display());
+    ASSERT_TRUE(x->connected());
     char path[] = "/tmp/zifferon-round-trips-XXXXXX";
     const int fd = mkstemp(path);
     ASSERT_GE(fd, 0);
@@ -372,7 +374,7 @@ TEST_P(RoundTripTest, StartWaitsOnlyForWhatTheMapNeeds) {
     std::map<std::string, int> trips = log.stages;
     ASSERT_EQ(trips.count("paint"), 1u) << "no first paint counted: " << log.text;
     EXPECT_EQ(trips["start"], 0) << where;
-    if (GetParam().windowManager) {
+    if (GetParam().server.windowManager) {
         // The window manager may answer the frame request too late to be read.
         EXPECT_LE(trips["map"], GetParam().beforeTheMap) << where;
         EXPECT_GE(trips["map"], GetParam().beforeTheMap - 1) << where;
@@ -382,10 +384,14 @@ TEST_P(RoundTripTest, StartWaitsOnlyForWhatTheMapNeeds) {
     EXPECT_EQ(trips["paint"], 0) << where;
 }
 
-INSTANTIATE_TEST_SUITE_P(Desktops, RoundTripTest,
-                         ::testing::Values(RoundTripCase{"NoWindowManager", false, 2},
-                                           RoundTripCase{"Openbox", true, 3}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Desktops, RoundTripTest,
+    ::testing::Values(RoundTripCase{"NoWindowManager", {.windowManager = false}, 2},
+                      RoundTripCase{"Openbox", {.windowManager = true}, 3},
+                      RoundTripCase{"OnlyXineramaKnowsTheMonitors",
+                                    {.windowManager = false, .monitors = {{640, 480}, {800, 600}}, .randr = false},
+                                    2}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace zifferon::e2e
