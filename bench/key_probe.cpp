@@ -1,23 +1,27 @@
 // Key-to-pixels probe for bench/key_paint.sh and bench/wine_key_paint.sh: starts the tests' own X server
-// without a window manager (the real-window support's), and for each scale starts PROGRAM and YARDSTICK side
-// by side, the yardstick with the face's size at that scale as its two arguments. It then presses keys into
+// without a window manager (the real-window support's) and a desktop session on it (--desktop none, bus or
+// orca: desktop_session.h), and for each scale starts PROGRAM and YARDSTICK side by side, the yardstick with
+// the face's size at that scale as its two arguments. It then presses keys into
 // the two windows in turn, through XTest, each key timed from the press to the first DAMAGE notification of
 // the window it went to. The keys alternate a digit (1 to 9 in turn) and BackSpace, so every key changes the
-// calculator's display ("1", "0", "2", "0", ...). Prints the median and quartiles of each, and last the ratio
-// PROGRAM / YARDSTICK of the medians, for each scale.
+// calculator's display ("1", "0", "2", "0", ...). Prints the median and quartiles of each and the processor
+// time each program took over its timed keys, a key (all its threads, from /proc/PID/task/*/schedstat), and
+// last the ratios PROGRAM / YARDSTICK of the medians and of the processor time, for each scale.
 //
 // Options: --scales 1,2 (each sets Xft.dpi to 96 x scale before the programs start; default 1), --keys N
 // (timed keys each, default 1000), --warm-up N (untimed keys each first, default 30), --turn N (keys in a
 // row to one window before the other's turn, default 1; when N > 1, the focus change is followed by a quiet
 // pause, for windows that repaint on activation), --gap MS (pause after each key, default 3), --times FILE
 // (every timed key as "<program> <scale> <key> <us> <pressed at>", in the order pressed, the press in
-// CLOCK_MONOTONIC microseconds, to line up with a program's own timestamps).
+// CLOCK_MONOTONIC microseconds, to line up with a program's own timestamps), --desktop none|bus|orca (default
+// none).
 // Usage: key_probe [OPTIONS] PROGRAM YARDSTICK
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 #include <X11/extensions/Xdamage.h>
 #include <X11/keysym.h>
+#include <dirent.h>
 #include <poll.h>
 
 #include <algorithm>
@@ -25,10 +29,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <fstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "desktop_session.h"
 #include "shell.h"
 #include "x_client.h"
 #include "x_server.h"
@@ -52,7 +58,24 @@ struct Options {
     std::vector<int> scales{1};
     int keys = 1000, warmUp = 30, turn = 1, gapMs = 3;
     std::string program, yardstick, timesPath;
+    DesktopKind desktop = DesktopKind::NoBus;
 };
+
+// Nanoseconds pid's threads have run on a processor so far, or -1 when it cannot be read.
+long long processorNanoseconds(pid_t pid) {
+    const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+    DIR* folder = opendir(tasks.c_str());
+    if (!folder) return -1;
+    long long total = 0;
+    while (const dirent* entry = readdir(folder)) {
+        if (entry->d_name[0] == '.') continue;
+        std::ifstream schedstat(tasks + "/" + entry->d_name + "/schedstat");
+        long long ran = 0;
+        if (schedstat >> ran) total += ran;
+    }
+    closedir(folder);
+    return total;
+}
 
 struct Target {
     std::string name;
@@ -63,6 +86,7 @@ struct Target {
     int next = 0;               // the index of the next key in the alternation
     int unpainted = 0;          // keys in a row that brought no paint, even when pressed again
     std::vector<long long> times;
+    long long processorAtFirstTimedKey = -1;  // its processorNanoseconds then
 };
 
 class Probe {
@@ -205,6 +229,10 @@ Options parse(int argc, char** argv) {
             options.gapMs = std::atoi(argv[++i]);
         } else if (arg == "--times" && valued) {
             options.timesPath = argv[++i];
+        } else if (arg == "--desktop" && valued) {
+            if (!desktopKindNamed(argv[++i], options.desktop)) {
+                throw std::invalid_argument("--desktop takes none, bus or orca");
+            }
         } else {
             programs.push_back(arg);
         }
@@ -212,7 +240,7 @@ Options parse(int argc, char** argv) {
     if (programs.size() != 2 || options.keys < 1 || options.scales.empty()) {
         throw std::invalid_argument(
             "usage: key_probe [--scales 1,2] [--keys N] [--warm-up N] [--turn N] [--gap MS] [--times FILE] "
-            "PROGRAM YARDSTICK");
+            "[--desktop none|bus|orca] PROGRAM YARDSTICK");
     }
     options.program = programs[0];
     options.yardstick = programs[1];
@@ -255,11 +283,12 @@ int main(int argc, char** argv) {
             return 1;
         }
         damageEvent += XDamageNotify;
-        const Environment environment = sessionEnvironment(server.display(), "");
+        const DesktopSession session(server.display(), options.desktop);
+        const Environment& environment = session.environment();
         FILE* times = options.timesPath.empty() ? nullptr : std::fopen(options.timesPath.c_str(), "w");
         std::vector<std::string> ratios;
-        std::printf("%-14s %5s %9s %11s %11s %11s %6s\n", "program", "scale", "window", "median us", "25% us", "75% us",
-                    "keys");
+        std::printf("%-14s %5s %9s %11s %11s %11s %6s %12s\n", "program", "scale", "window", "median us", "25% us",
+                    "75% us", "keys", "cpu us/key");
         for (const int scale : options.scales) {
             setDpi(display, 96 * scale);
             Target program, yardstick;
@@ -284,6 +313,7 @@ int main(int argc, char** argv) {
                     probe.focus(*target);
                     if (options.turn > 1) probe.waitForQuiet(100);
                     for (int key = start; key < std::min(total, start + options.turn); ++key) {
+                        if (key == options.warmUp) target->processorAtFirstTimedKey = processorNanoseconds(target->pid);
                         long long time = probe.pressKey(*target);
                         // A key that brought no paint went elsewhere (Wine sometimes leaves the foreground
                         // with neither window after a focus change): focus again and press it again.
@@ -321,15 +351,25 @@ int main(int argc, char** argv) {
                 std::fprintf(stderr, "key_probe: no key was painted at scale %d\n", scale);
                 return 1;
             }
-            for (Target* target : targets) {
-                const std::string size = std::to_string(target->width) + "x" + std::to_string(target->height);
-                std::printf("%-14s %5d %9s %11.0f %11.0f %11.0f %6zu\n", baseName(target->name).c_str(), scale,
-                            size.c_str(), percentile(target->times, 0.5), percentile(target->times, 0.25),
-                            percentile(target->times, 0.75), target->times.size());
+            // What each took for its timed keys, once it has drawn the last of them.
+            probe.waitForQuiet(100);
+            double processor[2];
+            for (int i = 0; i < 2; ++i) {
+                Target& target = *targets[i];
+                const long long now = processorNanoseconds(target.pid);
+                processor[i] = now < 0 || target.processorAtFirstTimedKey < 0
+                                   ? -1.0
+                                   : static_cast<double>(now - target.processorAtFirstTimedKey) / 1000.0 /
+                                         static_cast<double>(options.keys);
+                const std::string size = std::to_string(target.width) + "x" + std::to_string(target.height);
+                std::printf("%-14s %5d %9s %11.0f %11.0f %11.0f %6zu %12.1f\n", baseName(target.name).c_str(), scale,
+                            size.c_str(), percentile(target.times, 0.5), percentile(target.times, 0.25),
+                            percentile(target.times, 0.75), target.times.size(), processor[i]);
             }
-            char ratio[64];
-            std::snprintf(ratio, sizeof ratio, "%.2f at scale %d",
-                          percentile(program.times, 0.5) / percentile(yardstick.times, 0.5), scale);
+            char ratio[96];
+            std::snprintf(ratio, sizeof ratio, "%.2f at scale %d (processor %.2f)",
+                          percentile(program.times, 0.5) / percentile(yardstick.times, 0.5), scale,
+                          processor[0] / processor[1]);
             ratios.push_back(ratio);
         }
         std::string last = "ratio " + baseName(options.program) + " / " + baseName(options.yardstick) + ":";

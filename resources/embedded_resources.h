@@ -12,5 +12,7 @@ struct EmbeddedFile {
 };
 
 extern const EmbeddedFile FACE_BMP, GLYPHS_BMP, LAMPS_BMP, ICON_ICO;
+// The icon file with only the images of the sizes a window hands to the desktop.
+extern const EmbeddedFile WINDOW_ICONS_ICO;
 
 }  // namespace zifferon

@@ -11,29 +11,23 @@ namespace zifferon {
 namespace {
 
 // Decoded once at start-up and only read afterwards, so painting never allocates.
-std::array<Image, 4> decoded;
-std::array<ShellPicture, 4> pictures;
+std::array<Image, 3> decoded;
+std::array<ShellPicture, 3> pictures;
+// Decoded when asked for, and kept only until the window has handed them over.
 std::array<Image, WINDOW_ICON_SIZES.size()> decodedIcons;
 std::array<ShellPicture, WINDOW_ICON_SIZES.size()> icons;
 const ShellPicture NO_PICTURE{};
 
-const char* decodeFacePictures() {
+const char* decodePictures() {
     const bool ok = decodeBmp(FACE_BMP.data, FACE_BMP.size, decoded[0]) &&
                     decodeBmp(GLYPHS_BMP.data, GLYPHS_BMP.size, decoded[1]) &&
                     decodeBmp(LAMPS_BMP.data, LAMPS_BMP.size, decoded[2]);
-    for (std::size_t i = 0; i < 3; ++i) pictures[i] = {decoded[i].width, decoded[i].height, decoded[i].pixels.data()};
-    return ok ? nullptr : "cannot decode the embedded pictures";
-}
-
-const char* decodeIcons() {
-    bool ok = decodeIco(ICON_ICO.data, ICON_ICO.size, decoded[3], 32);
-    pictures[3] = {decoded[3].width, decoded[3].height, decoded[3].pixels.data()};
-    for (std::size_t i = 0; i < WINDOW_ICON_SIZES.size(); ++i) {
-        ok = ok && decodeIco(ICON_ICO.data, ICON_ICO.size, decodedIcons[i], WINDOW_ICON_SIZES[i]);
-        icons[i] = {decodedIcons[i].width, decodedIcons[i].height, decodedIcons[i].pixels.data()};
+    for (std::size_t i = 0; i < decoded.size(); ++i) {
+        pictures[i] = {decoded[i].width, decoded[i].height, decoded[i].pixels.data()};
     }
     return ok ? nullptr : "cannot decode the embedded pictures";
 }
+
 
 // As a plain copy onto a window does, the parts outside the source or the target are left out.
 void blit(Canvas& target, const PaintStep& step) {
@@ -53,22 +47,29 @@ void blit(Canvas& target, const PaintStep& step) {
 
 }  // namespace
 
-const char* loadFacePictures() {
-    static const char* const reason = decodeFacePictures();  // once, however often it is called
-    return reason;
-}
-
 const char* loadPictures() {
-    static const char* const reason = loadFacePictures() ? loadFacePictures() : decodeIcons();
+    static const char* const reason = decodePictures();  // once, however often it is called
     return reason;
 }
 
 const ShellPicture& picture(PictureId id) { return pictures[static_cast<std::size_t>(id)]; }
 
 const ShellPicture& iconPicture(int size) {
-    for (std::size_t i = 0; i < WINDOW_ICON_SIZES.size(); ++i)
-        if (WINDOW_ICON_SIZES[i] == size) return icons[i];
+    for (std::size_t i = 0; i < WINDOW_ICON_SIZES.size(); ++i) {
+        if (WINDOW_ICON_SIZES[i] != size) continue;
+        if (!icons[i].pixels && decodeIco(WINDOW_ICONS_ICO.data, WINDOW_ICONS_ICO.size, decodedIcons[i], size)) {
+            icons[i] = {decodedIcons[i].width, decodedIcons[i].height, decodedIcons[i].pixels.data()};
+        }
+        return icons[i].pixels ? icons[i] : NO_PICTURE;
+    }
     return NO_PICTURE;
+}
+
+void releaseIconPictures() {
+    for (std::size_t i = 0; i < WINDOW_ICON_SIZES.size(); ++i) {
+        decodedIcons[i] = Image{};
+        icons[i] = ShellPicture{};
+    }
 }
 
 FaceRect paintWindow(Canvas& target, PaintScope scope) {

@@ -84,7 +84,7 @@ PAGE_EXPORT(start) const char* start() {
                                                        .putOnClipboard = pagePutOnClipboard})) {
         return reason;
     }
-    return loadFacePictures();
+    return loadPictures();
 }
 
 // The whole face at the scale (1 to MAX_PAGE_SCALE), for a canvas of that size.

@@ -25,6 +25,7 @@ namespace {
 
 bool running = true;
 bool windowDestroyed = false;  // another program destroyed the window
+bool mapped = false, painted = false;
 Time inputTime = CurrentTime;
 
 void keyPressed(XKeyEvent& key) {
@@ -78,6 +79,7 @@ void windowExposed(const XExposeEvent& area) {
 
 // The display's change, then what was exposed; nothing else of the window has changed.
 void paint() {
+    painted = true;
     if (paintMarked) {
         paintMarked = false;
         sendDisplay();
@@ -110,7 +112,7 @@ void handleEvent(XEvent& event) {
     case FocusOut: atspiFocusChanged(event.xfocus); break;
     case MapNotify:
         if (event.xmap.window == mainWindow) {
-            endLaunch();
+            mapped = true;
             atspiWindowShown(true);
         }
         break;
@@ -134,6 +136,13 @@ void handleEvent(XEvent& event) {
     }
 }
 
+// What waits until the turn's picture has gone out, so that the first paint waits for nothing: the end of
+// the launch once the window is mapped, and reading a frame the window manager changed once it is painted.
+void afterPictureSent() {
+    if (mapped) endLaunch(false);
+    if (painted) settleFrame();
+}
+
 }  // namespace
 
 unsigned long lastInputTime() { return inputTime; }
@@ -150,11 +159,13 @@ bool runLoop() {
         // Only once everything the connection holds is read: an answer that came in time counts even when
         // the program had no time to read it before the second was up.
         checkPasteDeadline();
-        if (paintMarked || exposedCount > 0) {
+        const bool painting = paintMarked || exposedCount > 0;
+        if (painting) {
             paint();
-            XFlush(display);  // the pixels go before anything the screen-reader bridge does
-            startAtspiBridge(display, mainWindow, scale);
+            XFlush(display);  // the pixels go before the launch's end and anything the screen-reader bridge does
         }
+        afterPictureSent();
+        if (painting) startAtspiBridge(display, mainWindow, scale);
         atspiAnnounce();
         XFlush(display);
         if (XQLength(display) > 0) continue;

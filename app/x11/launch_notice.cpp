@@ -39,7 +39,7 @@ void describeLaunch() {
 
 // The remove message, broadcast on the root window in 20-byte pieces that a window of its own names as one
 // message.
-void endLaunch() {
+void endLaunch(bool thenExit) {
     if (launchEnded) return;
     launchEnded = true;
     if (startupId.empty()) return;
@@ -58,9 +58,11 @@ void endLaunch() {
         first = false;
     }
     XDestroyWindow(display, sender);
-    // A round trip, not a flush: the program may end right after, and a busy server does not always read
-    // what a client sent just before it went.
-    XSync(display, False);
+    if (thenExit) {
+        XSync(display, False);
+    } else {
+        XFlush(display);
+    }
 }
 
 }  // namespace zifferon

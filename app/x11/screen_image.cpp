@@ -28,6 +28,9 @@ Canvas canvas;
 std::array<std::uint32_t, 256> redPart, greenPart, bluePart;
 // The screen's pixels are 32 bits in the machine's byte order, and a canvas pixel (0x00RRGGBB) is one as it is.
 bool nativeWords = false, canvasLayout = false;
+// At scale 1 in the canvas's layout the picture is the canvas itself: the shell paints straight into what
+// XPutImage sends, and nothing is converted or kept twice.
+bool sharesCanvas = false;
 
 Channel channelOf(unsigned long mask) { return {std::countr_zero(mask), std::popcount(mask)}; }
 
@@ -50,6 +53,7 @@ std::uint32_t pixelOf(std::uint32_t rgb) {
 // Converts a rectangle of the canvas into the picture at the face scale: each face pixel becomes a square of
 // scale x scale screen pixels, its first row made pixel by pixel and the others copied from it.
 void convert(const FaceRect& area) {
+    if (sharesCanvas) return;
     const int left = area.x * scale, width = area.width * scale;
     const bool wholeBytes = screenImage->bits_per_pixel % 8 == 0;
     for (int faceY = area.y; faceY < area.y + area.height; ++faceY) {
@@ -110,6 +114,12 @@ bool makeScreenImage(int depth, int width, int height) {
                   screenImage->byte_order == (std::endian::native == std::endian::little ? LSBFirst : MSBFirst);
     canvasLayout = nativeWords && screenVisual->red_mask == 0xFF0000 && screenVisual->green_mask == 0xFF00 &&
                    screenVisual->blue_mask == 0xFF;
+    sharesCanvas =
+        canvasLayout && width == FACE_WIDTH && height == FACE_HEIGHT && screenImage->bytes_per_line == FACE_WIDTH * 4;
+    if (sharesCanvas) {
+        screenImage->data = reinterpret_cast<char*>(canvas.pixels.data());
+        return true;
+    }
     screenImage->data = static_cast<char*>(
         std::calloc(static_cast<std::size_t>(screenImage->bytes_per_line), static_cast<std::size_t>(height)));
     return screenImage->data != nullptr;
@@ -133,6 +143,7 @@ void sendArea(int x, int y, int width, int height) {
 }
 
 void destroyScreenImage() {
+    if (screenImage && sharesCanvas) screenImage->data = nullptr;  // not XDestroyImage's to free
     if (screenImage) XDestroyImage(screenImage);
     screenImage = nullptr;
 }

@@ -1,7 +1,8 @@
 // The window's picture on the way to the server: the face painted in memory by the shell, kept converted to
 // the screen's own pixel layout (16, 24 or 32 bits a pixel, any channel order) at the face scale, and sent
-// with XPutImage, only the part that changed. It draws nothing itself and knows nothing of what the display
-// shows.
+// with XPutImage, only the part that changed; at scale 1 on a screen whose pixels are the shell's own
+// 0x00RRGGBB words the painted face is that picture already. It draws nothing itself and knows nothing of
+// what the display shows.
 #pragma once
 
 #include <X11/Xlib.h>

@@ -66,7 +66,7 @@ int connectionLost(Display*) {
 
 int failStart(const char* what) {
     std::fprintf(stderr, "zifferon: %s\n", what);
-    if (display) endLaunch();
+    if (display) endLaunch(true);
     return 1;
 }
 
@@ -179,7 +179,7 @@ int startUp() {
 // the manager or a flood behaves; a destroyed window has lost the clipboard with it and ends with 1 and the
 // reason.
 int closeDown(bool windowDestroyed) {
-    endLaunch();  // a close before the map ends the launch here
+    endLaunch(true);  // a close before the first paint ends the launch here
     if (windowDestroyed) {
         std::fprintf(stderr, "zifferon: another program destroyed the window\n");
         return 1;

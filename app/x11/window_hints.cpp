@@ -3,12 +3,14 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib-xcb.h>
 #include <X11/Xutil.h>
+#include <malloc.h>
 #include <poll.h>
 #include <unistd.h>
 #include <xcb/randr.h>
 #include <xcb/xinerama.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -38,6 +40,7 @@ struct FrameExtents {
 FrameExtents frameUsed;  // the frame the window was centred for
 bool managed = false;    // a window manager runs
 std::chrono::steady_clock::time_point followFrameUntil;
+bool frameChanged = false;  // the frame extents changed while the window settled in, and are to be read
 
 void setAtomProperty(Atom property, Atom type, const void* data, int count, int format = 32) {
     XChangeProperty(display, mainWindow, property, type, format, PropModeReplace,
@@ -45,19 +48,37 @@ void setAtomProperty(Atom property, Atom type, const void* data, int count, int 
 }
 
 // The icon as ARGB at 16, 32 and 48 pixels, and at 64 for a face drawn twice as large or more, each size
-// its width, its height and its pixels; the masked pixels are transparent.
+// its width, its height and its pixels; the masked pixels are transparent. It goes in pieces, the first
+// replacing the property and the others appending to it, so that no copy of the whole is kept, and the
+// decoded icons are freed once it has gone.
 void setIcon() {
-    static long data[(2 + 16 * 16) + (2 + 32 * 32) + (2 + 48 * 48) + (2 + 64 * 64)];
-    int count = 0;
+    std::array<long, 512> piece;
+    std::size_t filled = 0;
+    bool first = true;
+    const auto send = [&] {
+        XChangeProperty(display, mainWindow, atoms[NET_WM_ICON], XA_CARDINAL, 32,
+                        first ? PropModeReplace : PropModeAppend, reinterpret_cast<const unsigned char*>(piece.data()),
+                        static_cast<int>(filled));
+        first = false;
+        filled = 0;
+    };
+    const auto put = [&](long item) {
+        piece[filled++] = item;
+        if (filled == piece.size()) send();
+    };
     for (const int size : WINDOW_ICON_SIZES) {
         if (size == 64 && scale < 2) continue;
         const ShellPicture& icon = iconPicture(size);
         if (icon.width != size || icon.height != size) continue;
-        data[count++] = size;
-        data[count++] = size;
-        for (int i = 0; i < size * size; ++i) data[count++] = static_cast<long>(icon.pixels[i]);
+        put(size);
+        put(size);
+        for (int i = 0; i < size * size; ++i) put(static_cast<long>(icon.pixels[i]));
     }
-    if (count > 0) setAtomProperty(atoms[NET_WM_ICON], XA_CARDINAL, data, count);
+    if (filled > 0) send();
+    releaseIconPictures();
+#ifdef __GLIBC__
+    malloc_trim(0);  // the freed icons' pages go back to the system, not only to the heap
+#endif
 }
 
 FrameExtents readFrameExtents() {
@@ -129,15 +150,27 @@ xcb_get_property_cookie_t askRootProperty(xcb_connection_t* connection, Atom pro
                             static_cast<xcb_atom_t>(property), type, 0, count);
 }
 
-// Xinerama's heads, in the server's order, or none when it is not active: asked only of a server without
-// RandR's monitors.
-int xineramaHeads(xcb_connection_t* connection, ScreenArea* areas, int capacity) {
-    const xcb_query_extension_reply_t* extension = xcb_get_extension_data(connection, &xcb_xinerama_id);
-    if (!extension || !extension->present) return 0;
-    const auto activeAsked = xcb_xinerama_is_active(connection);
-    const auto headsAsked = xcb_xinerama_query_screens(connection);
-    xcb_xinerama_is_active_reply_t* active = xcb_xinerama_is_active_reply(connection, activeAsked, nullptr);
-    xcb_xinerama_query_screens_reply_t* heads = xcb_xinerama_query_screens_reply(connection, headsAsked, nullptr);
+ScreenArea placement;  // where the window is centred
+
+// What askForPlacement asked; readPlacementArea reads the answers.
+struct PlacementQuestions {
+    static constexpr int MOST_DESKTOPS = 64;
+    bool randr = false;     // the server has RandR, so its version and monitors were asked
+    bool xinerama = false;  // the server has Xinerama, so whether it is active and its heads were asked
+    xcb_randr_query_version_cookie_t version{};
+    xcb_randr_get_monitors_cookie_t monitors{};
+    xcb_xinerama_is_active_cookie_t active{};
+    xcb_xinerama_query_screens_cookie_t heads{};
+    xcb_get_property_cookie_t check{}, desktop{}, work{};
+};
+PlacementQuestions placementAsked;
+
+// Xinerama's heads, in the server's order, or none when it is not active. Its answers are always collected,
+// and used only when RandR had no monitors to give.
+int xineramaHeads(xcb_connection_t* connection, const PlacementQuestions& asked, ScreenArea* areas, int capacity) {
+    if (!asked.xinerama) return 0;
+    xcb_xinerama_is_active_reply_t* active = xcb_xinerama_is_active_reply(connection, asked.active, nullptr);
+    xcb_xinerama_query_screens_reply_t* heads = xcb_xinerama_query_screens_reply(connection, asked.heads, nullptr);
     int count = 0;
     if (active && active->state && heads) {
         const xcb_xinerama_screen_info_t* head = xcb_xinerama_query_screens_screen_info(heads);
@@ -148,18 +181,6 @@ int xineramaHeads(xcb_connection_t* connection, ScreenArea* areas, int capacity)
     std::free(heads);
     return count;
 }
-
-ScreenArea placement;  // where the window is centred
-
-// What askForPlacement asked; readPlacementArea reads the answers.
-struct PlacementQuestions {
-    static constexpr int MOST_DESKTOPS = 64;
-    bool randr = false;  // the server has RandR, so its version and monitors were asked
-    xcb_randr_query_version_cookie_t version{};
-    xcb_randr_get_monitors_cookie_t monitors{};
-    xcb_get_property_cookie_t check{}, desktop{}, work{};
-};
-PlacementQuestions placementAsked;
 
 // Centres the frame the window manager will draw, as the window's outer rectangle; the position goes into the
 // size hints as the program's choice, which the window manager may follow or better.
@@ -236,6 +257,12 @@ void askForPlacement() {
         placementAsked.monitors =
             xcb_randr_get_monitors(connection, static_cast<xcb_window_t>(DefaultRootWindow(display)), 1);
     }
+    const xcb_query_extension_reply_t* xinerama = xcb_get_extension_data(connection, &xcb_xinerama_id);
+    placementAsked.xinerama = xinerama && xinerama->present;
+    if (placementAsked.xinerama) {
+        placementAsked.active = xcb_xinerama_is_active(connection);
+        placementAsked.heads = xcb_xinerama_query_screens(connection);
+    }
     placementAsked.check = askRootProperty(connection, atoms[NET_SUPPORTING_WM_CHECK], XCB_ATOM_WINDOW, 1);
     placementAsked.desktop = askRootProperty(connection, atoms[NET_CURRENT_DESKTOP], XCB_ATOM_CARDINAL, 1);
     placementAsked.work =
@@ -282,11 +309,9 @@ ScreenArea readPlacementArea() {
     const int items =
         itemsOf(xcb_get_property_reply(connection, asked.work, nullptr), XCB_ATOM_CARDINAL, work, 4 * MOST_DESKTOPS);
 
+    const int headCount = xineramaHeads(connection, asked, heads, MOST_MONITORS);
     layout.monitors = std::span(monitors, static_cast<std::size_t>(monitorCount));
-    // Xinerama is asked only when RandR has no monitors to give.
-    if (monitorCount == 0) {
-        layout.heads = std::span(heads, static_cast<std::size_t>(xineramaHeads(connection, heads, MOST_MONITORS)));
-    }
+    if (monitorCount == 0) layout.heads = std::span(heads, static_cast<std::size_t>(headCount));
     ScreenArea workArea;
     if (managed) {
         // A desktop the work areas do not cover counts as the first.
@@ -311,9 +336,16 @@ void followFrameWhileSettling() {
 void frameExtentsChanged() {
     // A window manager's answer before mapping is an estimate; if the frame it then draws differs, the window
     // is centred once more for that frame. Later changes (the user's) are left alone.
-    if (std::chrono::steady_clock::now() >= followFrameUntil) return;
+    if (std::chrono::steady_clock::now() < followFrameUntil) frameChanged = true;
+}
+
+void settleFrame() {
+    if (!frameChanged) return;
+    frameChanged = false;
     const FrameExtents frame = readFrameExtents();
-    if (!(frame == frameUsed)) placeWindow(FACE_WIDTH * scale, FACE_HEIGHT * scale, frame);
+    if (frame == frameUsed) return;
+    placeWindow(FACE_WIDTH * scale, FACE_HEIGHT * scale, frame);
+    XFlush(display);
 }
 
 }  // namespace zifferon

@@ -18,13 +18,13 @@ void describeWindow(int width, int height);
 void askAheadForPlacement();
 
 // Asks, once the atoms are known and all at once, what the placement needs: RandR's version and monitors (the
-// monitors request fails on a server older than 1.5, which the version then says), whether a window manager
-// runs, and its current desktop and work areas, which count only when it does. Nothing is waited for: the
+// monitors request fails on a server older than 1.5, which the version then says), Xinerama's heads, whether
+// a window manager runs, and its current desktop and work areas, which count only when it does. Nothing is waited for: the
 // answers travel while the program does work of its own.
 void askForPlacement();
 
 // Where the window is to be centred, from those answers: the primary monitor (RandR 1.5's, else Xinerama's
-// first head, asked only then, else the whole screen), within the current desktop's _NET_WORKAREA where
+// first head, else the whole screen), within the current desktop's _NET_WORKAREA where
 // there is one. Read once, before the scale is chosen, which must fit it.
 ScreenArea readPlacementArea();
 
@@ -35,7 +35,11 @@ void placeWindowForItsFrame(int width, int height);
 // After the map: for a second, frame changes are the window manager settling in, and the window follows them.
 void followFrameWhileSettling();
 
-// PropertyNotify of the window's frame extents; the window is centred again for a frame it did not expect.
+// PropertyNotify of the window's frame extents: noted while the window manager settles the window in.
 void frameExtentsChanged();
+
+// Reads a frame noted as changed and centres the window again for a frame it did not expect; called once
+// the window's first picture has gone out, so that the first paint waits for no answer.
+void settleFrame();
 
 }  // namespace zifferon

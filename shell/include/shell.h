@@ -112,7 +112,7 @@ struct FaceRect {
 };
 
 // The paint: the face, then over its display window either the 15 glyph cells or the 32 lamps.
-enum class PictureId : std::uint8_t { Face, GlyphStrip, Lamps, Icon };
+enum class PictureId : std::uint8_t { Face, GlyphStrip, Lamps };
 
 struct PaintStep {
     PictureId source;
@@ -142,22 +142,22 @@ PaintPlan planPaint(PaintScope scope = PaintScope::WholeFace);
 // embedded pictures once. nullptr, or why they could not be decoded. A program that never calls it carries
 // no decoded pictures, nor the code that decodes them.
 const char* loadPictures();
-// loadPictures without the icon, for a front end that shows no window icon (the page): it then carries the
-// face, the glyph strip and the lamps alone.
-const char* loadFacePictures();
 
 struct ShellPicture {
     int width = 0, height = 0;
     const std::uint32_t* pixels = nullptr;  // 0xAARRGGBB, top row first; alpha 0 only where the icon is masked
 };
 
-// A decoded embedded picture, after loadPictures. The Icon is the 32 x 32 one.
+// A decoded embedded picture, after loadPictures.
 const ShellPicture& picture(PictureId id);
 
-// The icon's sizes that a window hands to the desktop, decoded by loadPictures.
+// The icon's sizes that a window hands to the desktop.
 inline constexpr std::array<int, 4> WINDOW_ICON_SIZES = {16, 32, 48, 64};
-// The icon of size x size pixels, after loadPictures; a picture of no size for a size not among them.
+// The icon of size x size pixels, decoded on the first call for that size and kept until releaseIconPictures;
+// a picture of no size for a size not among them, or one that cannot be decoded.
 const ShellPicture& iconPicture(int size);
+// Frees the decoded icons, for a window that hands them to the desktop once at the start.
+void releaseIconPictures();
 
 struct Canvas {
     std::array<std::uint32_t, FACE_WIDTH * FACE_HEIGHT> pixels;  // 0x00RRGGBB, top row first

@@ -14,6 +14,7 @@
 #include "bmp_reader.h"
 #include "embedded_resources.h"
 #include "engine.h"
+#include "shell.h"
 
 namespace zifferon {
 namespace {
@@ -431,6 +432,22 @@ TEST(IconTest, EverySizeIsTheCalculator) {
                 for (int x = 0; x < size; ++x)
                     ASSERT_EQ(pixel(icon, x, y), pixel(icon32, x * 32 / size, y * 32 / size)) << x << ", " << y;
         }
+    }
+}
+
+// The window's copy of the icon file holds the sizes a window hands over, each exactly the file's image, and
+// nothing else.
+TEST(IconTest, WindowIconsAreTheFilesAtTheWindowSizes) {
+    ASSERT_GE(WINDOW_ICONS_ICO.size, 6u);
+    EXPECT_EQ(WINDOW_ICONS_ICO.data[4] | WINDOW_ICONS_ICO.data[5] << 8, static_cast<int>(WINDOW_ICON_SIZES.size()));
+    for (const int size : WINDOW_ICON_SIZES) {
+        SCOPED_TRACE(size);
+        Image window, file;
+        ASSERT_TRUE(decodeIco(WINDOW_ICONS_ICO.data, WINDOW_ICONS_ICO.size, window, size));
+        ASSERT_TRUE(decodeIco(ICON_ICO.data, ICON_ICO.size, file, size));
+        EXPECT_EQ(window.width, size);
+        EXPECT_EQ(window.height, size);
+        EXPECT_EQ(window.pixels, file.pixels);
     }
 }
 

@@ -65,6 +65,23 @@ TEST(PanelColour, IsTheFacesBackground) {
     }
 }
 
+// Each icon a window hands over is decoded when asked for, and again after the window has let them go; a size
+// not among them has no picture.
+TEST(WindowIcons, DecodedWhenAskedAndAgainAfterTheirRelease) {
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        for (const int size : WINDOW_ICON_SIZES) {
+            const ShellPicture& icon = iconPicture(size);
+            EXPECT_EQ(icon.width, size);
+            EXPECT_EQ(icon.height, size);
+            ASSERT_NE(icon.pixels, nullptr);
+            EXPECT_EQ(icon.pixels[0] >> 24, 0u) << "a masked corner";
+        }
+        releaseIconPictures();
+    }
+    EXPECT_EQ(iconPicture(22).pixels, nullptr);
+}
+
 class GoldenPaintTest : public ShellTest, public ::testing::WithParamInterface<GoldenPaint> {};
 
 TEST_P(GoldenPaintTest, MatchesTheFaceLayout) {

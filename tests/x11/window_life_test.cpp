@@ -1,18 +1,23 @@
 // The window's life in a real X server, seen from outside: signals close it as the window manager's close
 // does, another program destroying it ends it, a size forced on it shows plain panel beyond the face, a
 // huge resource text costs no more than itself, the start-up's wait for the frame keeps its deadline, and
-// a launcher's startup notification is answered.
+// a launcher's startup notification is answered, and the start waits for the server only as often as it
+// must.
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <stdlib.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
 
 #include "reference_face.h"
+#include "round_trip_log.h"
 #include "x_client.h"
 #include "x_session.h"
 
@@ -328,6 +333,69 @@ TEST_F(WindowLifeTest, SaysNothingWithoutAStartupId) {
     EXPECT_EQ(session->run({"xprop", "-id", window, "_NET_WM_USER_TIME"}, DEADLINE).out.find("(CARDINAL)"),
               std::string::npos);
 }
+
+// The round trips of a launched start, counted by request numbers (round_trips.cpp, loaded into the program):
+// from creating the window to mapping it only the atoms' answer, then the placement's (RandR, Xinerama and
+// the root window's properties asked at once, also where only Xinerama knows the monitors), and under a
+// window manager the frame it will draw; from the map to the first paint none: the end of the launch and a
+// frame the window manager changed wait until the picture has gone out.
+struct RoundTripCase {
+    const char* name;
+    ServerOptions server;
+    int beforeTheMap;
+};
+
+class RoundTripTest : public WindowLifeTest, public ::testing::WithParamInterface<RoundTripCase> {};
+
+TEST_P(RoundTripTest, StartWaitsOnlyForWhatTheMapNeeds) {
+    session = std::make_unique<XSession>(GetParam().server);
+    x = std::make_unique<XClient>(session->display());
+    ASSERT_TRUE(x->connected());
+    char path[] = "/tmp/zifferon-round-trips-XXXXXX";
+    const int fd = mkstemp(path);
+    ASSERT_GE(fd, 0);
+    close(fd);
+    std::vector<std::string> argv = {"env", "LD_PRELOAD=" ROUND_TRIPS, "ROUND_TRIPS_LOG=" + std::string(path),
+                                     "DESKTOP_STARTUP_ID=tests-launcher_TIME1234"};
+#ifdef ZIFFERON_SANITIZED
+    argv.push_back("ASAN_OPTIONS=verify_asan_link_order=0");
+#endif
+    argv.push_back(ZIFFERON);
+    startCalculator(argv);
+    const RoundTripLog log = readRoundTripLog(path, DEADLINE);
+    std::remove(path);
+    // Each trip's place in the program, for the message.
+    std::string where;
+    for (const std::string& trip : log.trips) {
+        if (trip.rfind("trip map", 0) != 0 && trip.rfind("trip paint", 0) != 0) continue;
+        std::vector<std::string> lookUp = {"addr2line", "-f", "-C", "-e", ZIFFERON};
+        std::istringstream words(trip);
+        for (std::string word; words >> word;) {
+            if (word.rfind("0x", 0) == 0) lookUp.push_back(word);
+        }
+        where += trip + "\n" + runTool(lookUp, DEADLINE).out;
+    }
+    std::map<std::string, int> trips = log.stages;
+    ASSERT_EQ(trips.count("paint"), 1u) << "no first paint counted: " << log.text;
+    EXPECT_EQ(trips["start"], 0) << where;
+    if (GetParam().server.windowManager) {
+        // The window manager may answer the frame request too late to be read.
+        EXPECT_LE(trips["map"], GetParam().beforeTheMap) << where;
+        EXPECT_GE(trips["map"], GetParam().beforeTheMap - 1) << where;
+    } else {
+        EXPECT_EQ(trips["map"], GetParam().beforeTheMap) << where;
+    }
+    EXPECT_EQ(trips["paint"], 0) << where;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Desktops, RoundTripTest,
+    ::testing::Values(RoundTripCase{"NoWindowManager", {.windowManager = false}, 2},
+                      RoundTripCase{"Openbox", {.windowManager = true}, 3},
+                      RoundTripCase{"OnlyXineramaKnowsTheMonitors",
+                                    {.windowManager = false, .monitors = {{640, 480}, {800, 600}}, .randr = false},
+                                    2}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace zifferon::e2e
