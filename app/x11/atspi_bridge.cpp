@@ -436,6 +436,12 @@ void sessionConnected() {
 
 DisplayText announcedShown;
 SpokenText announcedDetails;
+// The display's last name Orca was told while the window had the focus ("" for a name that is no text), so
+// that it is made to forget only a name it would drop as unchanged; not known (heardKnown false) until the
+// bridge has told it one while focused, and again after every change of the focus, since Orca hears a name
+// only while the display is its focus.
+SpokenText heardName;
+bool heardKnown = false;
 
 void emit(int object, const char* interface, const char* member, const char* detail, int detail1, int detail2,
           const char* text) {
@@ -529,6 +535,7 @@ void embedded(DBusPendingCall* pending, void*) {
         takeAnnouncement();  // what was done while nobody listened is not news
         announcedShown = displayText(false);
         announcedDetails = spokenDetails();
+        heardKnown = false;
         selectKeyReleases(true);
         countListeners();
         if (tree.focused) announceFocus();
@@ -834,6 +841,7 @@ void atspiFocusChanged(const XFocusChangeEvent& event) {
     const bool focused = event.type == FocusIn;
     if (focused == tree.focused) return;
     tree.focused = focused;
+    heardKnown = false;
     announceFocus();
 }
 
@@ -849,21 +857,33 @@ void atspiAnnounce() {
     const DisplayText shown = displayText(false);
     const SpokenText name = spokenDisplay();
     if (std::strcmp(shown.text.data(), announcedShown.text.data()) != 0) {
-        // The display's text is replaced as a whole.
-        emit(ATSPI_DISPLAY, EVENT_OBJECT, "TextChanged", "delete", 0, static_cast<int>(announcedShown.length),
-             announcedShown.text.data());
-        emit(ATSPI_DISPLAY, EVENT_OBJECT, "TextChanged", "insert", 0, static_cast<int>(shown.length),
-             shown.text.data());
+        // The display's text is replaced as a whole; an empty text is neither deleted nor inserted. Orca 43
+        // draws its braille line anew for each of these events, with some 40 calls back to this program
+        // (tests/x11/atspi_orca_probe --calls counts them).
+        if (announcedShown.length > 0) {
+            emit(ATSPI_DISPLAY, EVENT_OBJECT, "TextChanged", "delete", 0, static_cast<int>(announcedShown.length),
+                 announcedShown.text.data());
+        }
+        if (shown.length > 0) {
+            emit(ATSPI_DISPLAY, EVENT_OBJECT, "TextChanged", "insert", 0, static_cast<int>(shown.length),
+                 shown.text.data());
+        }
         announcedShown = shown;
     }
     // What Orca 43 speaks is a change of the focused display's name, once it differs from the last it
     // heard: a name that is no text first makes it forget that one, so 0 + 5 = says "5" after "5". What is
     // said may be more than the name ("5, plus"); then the name is dropped again, and read anew when asked.
-    emit(ATSPI_DISPLAY, EVENT_OBJECT, "PropertyChange", "accessible-name", 0, 0, nullptr);
-    emit(ATSPI_DISPLAY, EVENT_OBJECT, "PropertyChange", "accessible-name", 0, 0, said.text.data());
-    if (std::strcmp(said.text.data(), name.text.data()) != 0) {
+    // A name that differs from the last Orca heard needs nothing first: 5 + says "5, plus", then 3 says "3".
+    if (!heardKnown || !tree.focused || std::strcmp(said.text.data(), heardName.text.data()) == 0) {
         emit(ATSPI_DISPLAY, EVENT_OBJECT, "PropertyChange", "accessible-name", 0, 0, nullptr);
     }
+    emit(ATSPI_DISPLAY, EVENT_OBJECT, "PropertyChange", "accessible-name", 0, 0, said.text.data());
+    heardName = said;
+    if (std::strcmp(said.text.data(), name.text.data()) != 0) {
+        emit(ATSPI_DISPLAY, EVENT_OBJECT, "PropertyChange", "accessible-name", 0, 0, nullptr);
+        heardName = SpokenText{};
+    }
+    heardKnown = tree.focused;
     // The description (what is pending, the memory) is read when asked, never spoken on its own.
     const SpokenText details = spokenDetails();
     if (std::strcmp(details.text.data(), announcedDetails.text.data()) != 0) {

@@ -5,7 +5,9 @@
 // threads, as the kernel's scheduler counts it) per key, and with --calls the calls the program was asked on the bus
 // while the keys were typed, by member, as dbus-monitor sees them. Not a test: it only prints, and it starts
 // Orca, so it is run by hand, never beside another Orca of the user.
-// Usage: atspi_orca_probe [--keys N] [--gap MS] [--no-orca] [--no-debug] [--calls] [--attach "COMMAND"]
+// Usage: atspi_orca_probe [--keys N] [--gap MS] [--clear-every N] [--no-orca] [--no-debug] [--calls]
+//                         [--attach "COMMAND"]
+// --clear-every N: every Nth key is Escape and the others are digits, as a task that clears between numbers.
 // --no-debug: Orca without its debug log, as a user runs it (the waits for its speech are then pauses).
 #include <gtest/gtest.h>
 // After GoogleTest, whose names X's macros (None) would replace.
@@ -33,6 +35,7 @@ namespace {
 using window_support::XClient;
 
 int keys = 200, gapMs = 100;
+int clearEvery = 0;  // --clear-every N: every Nth key Escape, the others digits; else digits and BackSpace
 bool withOrca = true, countCalls = false, orcaDebug = true;
 // --attach "COMMAND ARGS": a tool run on the program while the keys are typed ("perf record -g -p {pid}",
 // "strace -c -f -p {pid}"), {pid} being the program's; it is interrupted after the last key.
@@ -124,7 +127,11 @@ TEST(OrcaProbe, CpuPerKey) {
     }
     const long long start = cpuNanoseconds(pid);
     for (int i = 0; i + 1 < keys; ++i) {
-        typeKey(i % 2 ? backSpace : XKeysymToKeycode(display, XK_1 + i / 2 % 9));
+        if (clearEvery > 0) {
+            typeKey((i + 1) % clearEvery == 0 ? escape : XKeysymToKeycode(display, XK_1 + i % 9));
+        } else {
+            typeKey(i % 2 ? backSpace : XKeysymToKeycode(display, XK_1 + i / 2 % 9));
+        }
         pause(gapMs);
     }
     typeKey(escape);
@@ -189,6 +196,7 @@ int main(int argc, char** argv) {
         const std::string option = argv[i];
         if (option == "--keys" && i + 1 < argc) zifferon::atspi::keys = std::atoi(argv[++i]);
         if (option == "--gap" && i + 1 < argc) zifferon::atspi::gapMs = std::atoi(argv[++i]);
+        if (option == "--clear-every" && i + 1 < argc) zifferon::atspi::clearEvery = std::atoi(argv[++i]);
         if (option == "--no-orca") zifferon::atspi::withOrca = false;
         if (option == "--no-debug") zifferon::atspi::orcaDebug = false;
         if (option == "--calls") zifferon::atspi::countCalls = true;

@@ -188,11 +188,11 @@ TEST_F(AtspiTest, KeysPressedByNameWorkTheCalculatorAndAnnounceTheDisplay) {
     }
     EXPECT_EQ(names, (std::vector<std::string>{"hex 0", "hex D", "hex D E", "hex D E A.", "hex D E A. D", "57,005",
                                                "blank", "7", "refused", "plus", "8", "15"}));
-    EXPECT_EQ(texts, (std::vector<std::string>{"delete ",       "insert 0x0",    "delete 0x0",    "insert 0xD",
-                                               "delete 0xD",    "insert 0xDE",   "delete 0xDE",   "insert 0xDEA",
-                                               "delete 0xDEA",  "insert 0xDEAD", "delete 0xDEAD", "insert 57,005",
-                                               "delete 57,005", "insert ",       "delete ",       "insert 7",
-                                               "delete 7",      "insert 8",      "delete 8",      "insert 15"}));
+    // A blank display's empty text is neither deleted nor inserted.
+    EXPECT_EQ(texts, (std::vector<std::string>{"insert 0x0", "delete 0x0", "insert 0xD", "delete 0xD", "insert 0xDE",
+                                               "delete 0xDE", "insert 0xDEA", "delete 0xDEA", "insert 0xDEAD",
+                                               "delete 0xDEAD", "insert 57,005", "delete 57,005", "insert 7",
+                                               "delete 7", "insert 8", "delete 8", "insert 15"}));
     EXPECT_TRUE(window_support::waitUntil([&] { return x->bells() >= 1; }, LAST_RESORT));
     EXPECT_EQ(x->bells(), 1);  // hex digit A in decimal
 }
