@@ -138,15 +138,14 @@ pollfd watchedSocket(const Bus& bus) {
     return socket;
 }
 
-// Reads and writes what the socket allows now, without waiting.
-void handleWatches(Bus& bus) {
-    pollfd socket = watchedSocket(bus);
-    if (socket.fd < 0 || poll(&socket, 1, 0) <= 0) return;
+// Reads and writes what the socket was found ready for (revents, as poll gave them).
+void handleReady(Bus& bus, short revents) {
     unsigned ready = 0;
-    if (socket.revents & POLLIN) ready |= DBUS_WATCH_READABLE;
-    if (socket.revents & POLLOUT) ready |= DBUS_WATCH_WRITABLE;
-    if (socket.revents & POLLHUP) ready |= DBUS_WATCH_HANGUP;
-    if (socket.revents & POLLERR) ready |= DBUS_WATCH_ERROR;
+    if (revents & POLLIN) ready |= DBUS_WATCH_READABLE;
+    if (revents & POLLOUT) ready |= DBUS_WATCH_WRITABLE;
+    if (revents & POLLHUP) ready |= DBUS_WATCH_HANGUP;
+    if (revents & POLLERR) ready |= DBUS_WATCH_ERROR;
+    if (!ready) return;
     // Handling a watch may add or remove watches: these are the ones there were.
     DBusWatch* now[MAX_WATCHES];
     const int count = bus.watchCount;
@@ -157,6 +156,28 @@ void handleWatches(Bus& bus) {
         if (!still || !dbus->dbus_watch_get_enabled(now[i])) continue;
         const unsigned wanted = dbus->dbus_watch_get_flags(now[i]) | DBUS_WATCH_HANGUP | DBUS_WATCH_ERROR;
         if (ready & wanted) dbus->dbus_watch_handle(now[i], ready & wanted);
+    }
+}
+
+// Reads and writes what the buses' sockets allow now, without waiting: one poll for both, since every call
+// a screen reader makes is a turn of the loop.
+template <std::size_t N>
+void handleWatches(Bus* const (&buses)[N]) {
+    pollfd sockets[N];
+    DBusConnection* polled[N];
+    nfds_t count = 0;
+    bool any = false;
+    for (Bus* bus : buses) {
+        sockets[count] = watchedSocket(*bus);
+        any = any || sockets[count].fd >= 0;
+        polled[count++] = bus->connection;
+    }
+    if (!any || poll(sockets, count, 0) <= 0) return;
+    count = 0;
+    for (Bus* bus : buses) {
+        // Handling one bus may have closed the other.
+        if (bus->connection && bus->connection == polled[count]) handleReady(*bus, sockets[count].revents);
+        ++count;
     }
 }
 
@@ -917,9 +938,9 @@ int serviceAtspiBridge(pollfd* fds) {
     }
     // Reading and writing never wait here; libdbus may have read messages while writing, so what is queued is
     // dispatched whether or not the socket is readable now, unless the bus is not taking the answers.
+    handleWatches({&session, &access});
     for (Bus* bus : {&session, &access}) {
         if (!bus->connection) continue;
-        handleWatches(*bus);
         for (int budget = DISPATCH_BUDGET; budget > 0 && !congested(*bus) && tree.pressedKey < 0; --budget) {
             if (dbus->dbus_connection_dispatch(bus->connection) != DBUS_DISPATCH_DATA_REMAINS) break;
         }
@@ -930,7 +951,7 @@ int serviceAtspiBridge(pollfd* fds) {
     if (tree.pressedKey >= 0) {
         // The answer has been sent (libdbus writes at once what the socket takes); now the key works as a
         // click on it would.
-        handleWatches(access);
+        handleWatches({&access});
         const int key = tree.pressedKey;
         tree.pressedKey = -1;
         pressAccessibleKey(key);
