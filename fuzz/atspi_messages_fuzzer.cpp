@@ -186,20 +186,6 @@ std::string stringFrom(Bytes& in) {
     return dbus_validate_utf8(text.c_str(), nullptr) ? text : "";
 }
 
-// The length of the first complete type of signature.
-std::size_t firstType(const char* signature) {
-    std::size_t length = 0;
-    while (signature[length] == 'a') ++length;
-    const char open = signature[length];
-    if (open != '(' && open != '{') return signature[length] ? length + 1 : length;
-    const char close = open == '(' ? ')' : '}';
-    for (int depth = 0; signature[length]; ++length) {
-        if (signature[length] == open) ++depth;
-        if (signature[length] == close && --depth == 0) return length + 1;
-    }
-    return length;
-}
-
 void appendValues(Bytes& in, DBusMessageIter& out, const std::string& signature, Appended& appended, int depth);
 
 void appendValue(Bytes& in, DBusMessageIter& out, const std::string& type, Appended& appended, int depth) {
@@ -275,12 +261,16 @@ void appendValue(Bytes& in, DBusMessageIter& out, const std::string& type, Appen
     }
 }
 
+// Each complete type of signature in turn, as libdbus splits it: "i", "a(so)", "v" of "ia(so)v".
 void appendValues(Bytes& in, DBusMessageIter& out, const std::string& signature, Appended& appended, int depth) {
-    for (std::size_t at = 0; at < signature.size();) {
-        const std::size_t length = firstType(signature.c_str() + at);
-        appendValue(in, out, signature.substr(at, length), appended, depth);
-        at += length;
-    }
+    if (signature.empty()) return;
+    DBusSignatureIter types;
+    dbus_signature_iter_init(&types, signature.c_str());
+    do {
+        char* type = dbus_signature_iter_get_signature(&types);
+        appendValue(in, out, type, appended, depth);
+        dbus_free(type);
+    } while (dbus_signature_iter_next(&types));
 }
 
 // Arguments of other types than a method's own: a few of any kind.
