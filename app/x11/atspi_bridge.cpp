@@ -138,15 +138,14 @@ pollfd watchedSocket(const Bus& bus) {
     return socket;
 }
 
-// Reads and writes what the socket allows now, without waiting.
-void handleWatches(Bus& bus) {
-    pollfd socket = watchedSocket(bus);
-    if (socket.fd < 0 || poll(&socket, 1, 0) <= 0) return;
+// Reads and writes what the socket was found ready for (revents, as poll gave them).
+void handleReady(Bus& bus, short revents) {
     unsigned ready = 0;
-    if (socket.revents & POLLIN) ready |= DBUS_WATCH_READABLE;
-    if (socket.revents & POLLOUT) ready |= DBUS_WATCH_WRITABLE;
-    if (socket.revents & POLLHUP) ready |= DBUS_WATCH_HANGUP;
-    if (socket.revents & POLLERR) ready |= DBUS_WATCH_ERROR;
+    if (revents & POLLIN) ready |= DBUS_WATCH_READABLE;
+    if (revents & POLLOUT) ready |= DBUS_WATCH_WRITABLE;
+    if (revents & POLLHUP) ready |= DBUS_WATCH_HANGUP;
+    if (revents & POLLERR) ready |= DBUS_WATCH_ERROR;
+    if (!ready) return;
     // Handling a watch may add or remove watches: these are the ones there were.
     DBusWatch* now[MAX_WATCHES];
     const int count = bus.watchCount;
@@ -157,6 +156,28 @@ void handleWatches(Bus& bus) {
         if (!still || !dbus->dbus_watch_get_enabled(now[i])) continue;
         const unsigned wanted = dbus->dbus_watch_get_flags(now[i]) | DBUS_WATCH_HANGUP | DBUS_WATCH_ERROR;
         if (ready & wanted) dbus->dbus_watch_handle(now[i], ready & wanted);
+    }
+}
+
+// Reads and writes what the buses' sockets allow now, without waiting: one poll for both, since every call
+// a screen reader makes is a turn of the loop.
+template <std::size_t N>
+void handleWatches(Bus* const (&buses)[N]) {
+    pollfd sockets[N];
+    DBusConnection* polled[N];
+    nfds_t count = 0;
+    bool any = false;
+    for (Bus* bus : buses) {
+        sockets[count] = watchedSocket(*bus);
+        any = any || sockets[count].fd >= 0;
+        polled[count++] = bus->connection;
+    }
+    if (!any || poll(sockets, count, 0) <= 0) return;
+    count = 0;
+    for (Bus* bus : buses) {
+        // Handling one bus may have closed the other.
+        if (bus->connection && bus->connection == polled[count]) handleReady(*bus, sockets[count].revents);
+        ++count;
     }
 }
 
@@ -436,6 +457,12 @@ void sessionConnected() {
 
 DisplayText announcedShown;
 SpokenText announcedDetails;
+// The display's last name Orca was told while the window had the focus ("" for a name that is no text), so
+// that it is made to forget only a name it would drop as unchanged; not known (heardKnown false) until the
+// bridge has told it one while focused, and again after every change of the focus, since Orca hears a name
+// only while the display is its focus.
+SpokenText heardName;
+bool heardKnown = false;
 
 void emit(int object, const char* interface, const char* member, const char* detail, int detail1, int detail2,
           const char* text) {
@@ -529,6 +556,7 @@ void embedded(DBusPendingCall* pending, void*) {
         takeAnnouncement();  // what was done while nobody listened is not news
         announcedShown = displayText(false);
         announcedDetails = spokenDetails();
+        heardKnown = false;
         selectKeyReleases(true);
         countListeners();
         if (tree.focused) announceFocus();
@@ -834,6 +862,7 @@ void atspiFocusChanged(const XFocusChangeEvent& event) {
     const bool focused = event.type == FocusIn;
     if (focused == tree.focused) return;
     tree.focused = focused;
+    heardKnown = false;
     announceFocus();
 }
 
@@ -849,21 +878,33 @@ void atspiAnnounce() {
     const DisplayText shown = displayText(false);
     const SpokenText name = spokenDisplay();
     if (std::strcmp(shown.text.data(), announcedShown.text.data()) != 0) {
-        // The display's text is replaced as a whole.
-        emit(ATSPI_DISPLAY, EVENT_OBJECT, "TextChanged", "delete", 0, static_cast<int>(announcedShown.length),
-             announcedShown.text.data());
-        emit(ATSPI_DISPLAY, EVENT_OBJECT, "TextChanged", "insert", 0, static_cast<int>(shown.length),
-             shown.text.data());
+        // The display's text is replaced as a whole; an empty text is neither deleted nor inserted. Orca 43
+        // draws its braille line anew for each of these events, with some 40 calls back to this program
+        // (tests/x11/atspi_orca_probe --calls counts them).
+        if (announcedShown.length > 0) {
+            emit(ATSPI_DISPLAY, EVENT_OBJECT, "TextChanged", "delete", 0, static_cast<int>(announcedShown.length),
+                 announcedShown.text.data());
+        }
+        if (shown.length > 0) {
+            emit(ATSPI_DISPLAY, EVENT_OBJECT, "TextChanged", "insert", 0, static_cast<int>(shown.length),
+                 shown.text.data());
+        }
         announcedShown = shown;
     }
     // What Orca 43 speaks is a change of the focused display's name, once it differs from the last it
     // heard: a name that is no text first makes it forget that one, so 0 + 5 = says "5" after "5". What is
     // said may be more than the name ("5, plus"); then the name is dropped again, and read anew when asked.
-    emit(ATSPI_DISPLAY, EVENT_OBJECT, "PropertyChange", "accessible-name", 0, 0, nullptr);
-    emit(ATSPI_DISPLAY, EVENT_OBJECT, "PropertyChange", "accessible-name", 0, 0, said.text.data());
-    if (std::strcmp(said.text.data(), name.text.data()) != 0) {
+    // A name that differs from the last Orca heard needs nothing first: 5 + says "5, plus", then 3 says "3".
+    if (!heardKnown || !tree.focused || std::strcmp(said.text.data(), heardName.text.data()) == 0) {
         emit(ATSPI_DISPLAY, EVENT_OBJECT, "PropertyChange", "accessible-name", 0, 0, nullptr);
     }
+    emit(ATSPI_DISPLAY, EVENT_OBJECT, "PropertyChange", "accessible-name", 0, 0, said.text.data());
+    heardName = said;
+    if (std::strcmp(said.text.data(), name.text.data()) != 0) {
+        emit(ATSPI_DISPLAY, EVENT_OBJECT, "PropertyChange", "accessible-name", 0, 0, nullptr);
+        heardName = SpokenText{};
+    }
+    heardKnown = tree.focused;
     // The description (what is pending, the memory) is read when asked, never spoken on its own.
     const SpokenText details = spokenDetails();
     if (std::strcmp(details.text.data(), announcedDetails.text.data()) != 0) {
@@ -897,9 +938,9 @@ int serviceAtspiBridge(pollfd* fds) {
     }
     // Reading and writing never wait here; libdbus may have read messages while writing, so what is queued is
     // dispatched whether or not the socket is readable now, unless the bus is not taking the answers.
+    handleWatches({&session, &access});
     for (Bus* bus : {&session, &access}) {
         if (!bus->connection) continue;
-        handleWatches(*bus);
         for (int budget = DISPATCH_BUDGET; budget > 0 && !congested(*bus) && tree.pressedKey < 0; --budget) {
             if (dbus->dbus_connection_dispatch(bus->connection) != DBUS_DISPATCH_DATA_REMAINS) break;
         }
@@ -910,7 +951,7 @@ int serviceAtspiBridge(pollfd* fds) {
     if (tree.pressedKey >= 0) {
         // The answer has been sent (libdbus writes at once what the socket takes); now the key works as a
         // click on it would.
-        handleWatches(access);
+        handleWatches({&access});
         const int key = tree.pressedKey;
         tree.pressedKey = -1;
         pressAccessibleKey(key);

@@ -434,15 +434,15 @@ bool answerProperties(Call& call, int object) {
         return true;
     }
     if (call.is(PROPERTIES, "Set")) {
-        // Only the registry's id for the application can be set.
+        // Only the registry's id for the application can be set: Application's Id, not an Id of any other.
         DBusMessageIter arguments, value;
         const char* setName = nullptr;
-        if (object == ATSPI_ROOT && call.dbus().dbus_message_iter_init(call.message, &arguments) &&
-            call.dbus().dbus_message_iter_next(&arguments) &&
-            call.dbus().dbus_message_iter_get_arg_type(&arguments) == DBUS_TYPE_STRING) {
+        if (object == ATSPI_ROOT && call.dbus().dbus_message_iter_init(call.message, &arguments)) {
+            call.dbus().dbus_message_iter_get_basic(&arguments, &interface);
+            call.dbus().dbus_message_iter_next(&arguments);
             call.dbus().dbus_message_iter_get_basic(&arguments, &setName);
             call.dbus().dbus_message_iter_next(&arguments);
-            if (std::strcmp(setName, "Id") == 0 &&
+            if (std::strcmp(interface, APPLICATION) == 0 && std::strcmp(setName, "Id") == 0 &&
                 call.dbus().dbus_message_iter_get_arg_type(&arguments) == DBUS_TYPE_VARIANT) {
                 call.dbus().dbus_message_iter_recurse(&arguments, &value);
                 if (call.dbus().dbus_message_iter_get_arg_type(&value) == DBUS_TYPE_INT32) {

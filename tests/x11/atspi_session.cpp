@@ -177,7 +177,7 @@ Finished AtspiSession::client(const std::vector<std::string>& arguments, millise
     return window_support::runTool(argv, deadline, "", environment());
 }
 
-bool AtspiSession::startOrca() {
+bool AtspiSession::startOrca(bool debugLog) {
     // speech-dispatcher as a desktop has it (espeak-ng, the symbol tables that say punctuation), its sound
     // going through ALSA's file plugin into a file.
     const std::string speechd = folder_ + "/speechd";
@@ -202,6 +202,14 @@ bool AtspiSession::startOrca() {
     struct stat status {};
     if (!waitUntil([&] { return stat(socket.c_str(), &status) == 0; }, milliseconds(30000))) return false;
 
+    Environment environment = this->environment();
+    environment.set.push_back("SPEECHD_ADDRESS=unix_socket:" + socket);
+    environment.set.push_back("SPEECHD_CMD=/bin/false");  // never a speech server of its own
+    if (!debugLog) {
+        orca_ =
+            window_support::spawn({"orca", "-u", folder_ + "/orca-prefs"}, environment, logTo(folder_ + "/orca.out"));
+        return waitUntil([&] { return audioBytes() > 0; }, milliseconds(60000));
+    }
     // Orca's debug log goes to a terminal, which Python writes line by line; a thread of its own keeps
     // reading it, so that Orca never waits on a full terminal.
     orcaLog_ = posix_openpt(O_RDWR | O_NOCTTY);
@@ -210,9 +218,6 @@ bool AtspiSession::startOrca() {
     orcaTerminal_ = open(terminal.c_str(), O_RDWR | O_NOCTTY);  // held open, so the log never hangs up
     if (orcaTerminal_ < 0) return false;
     orcaReader_ = std::thread([this] { readOrcaLog(); });
-    Environment environment = this->environment();
-    environment.set.push_back("SPEECHD_ADDRESS=unix_socket:" + socket);
-    environment.set.push_back("SPEECHD_CMD=/bin/false");  // never a speech server of its own
     orca_ = window_support::spawn({"orca", "--debug-file", terminal, "-u", folder_ + "/orca-prefs"}, environment,
                                   logTo(folder_ + "/orca.out"));
     return waitForSpeech("Screen reader on.");

@@ -55,8 +55,10 @@ public:
     // The accessibility client script (atspi_client.py) with its arguments, run to its end.
     Finished client(const std::vector<std::string>& arguments, milliseconds deadline = milliseconds(120000));
 
-    // speech-dispatcher, then Orca; true once Orca has said it is on.
-    bool startOrca();
+    // speech-dispatcher, then Orca; true once Orca has said it is on. Without its debug log (which costs Orca
+    // calls of its own, to name what it writes) nothing Orca says can be waited for: it is on once its
+    // speech has reached the audio file.
+    bool startOrca(bool debugLog = true);
     // Reads Orca's debug log until it has spoken want (a "SPEECH OUTPUT" line saying it, or it and more
     // after a blank or a full stop) since the last call; false at the deadline. spoken() is everything it said, in
     // order.

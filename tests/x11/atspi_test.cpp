@@ -1,7 +1,7 @@
 // Zifferon as screen readers meet it on Linux, each test in a desktop session of its own (atspi_session.h):
 // a pyatspi client walks the tree, presses keys by name and hears the events; without a bus, or with NO_AT_BRIDGE,
-// libdbus is never loaded; a bus that dies or never answers leaves the calculator working. The expected names and
-// descriptions are the shell's model's.
+// libdbus is never loaded; a bus that dies or never answers leaves the calculator working, and one that stops
+// reading is waited for. The expected names and descriptions are the shell's model's.
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 #include <sys/socket.h>
@@ -15,6 +15,7 @@
 #include <sstream>
 #include <string>
 
+#include "atspi_peer.h"
 #include "atspi_session.h"
 #include "shell.h"
 #include "x_client.h"
@@ -191,11 +192,11 @@ TEST_F(AtspiTest, KeysPressedByNameWorkTheCalculatorAndAnnounceTheDisplay) {
     }
     EXPECT_EQ(names, (std::vector<std::string>{"hex 0", "hex D", "hex D E", "hex D E A.", "hex D E A. D", "57,005",
                                                "blank", "7", "refused", "plus", "8", "15"}));
-    EXPECT_EQ(texts, (std::vector<std::string>{"delete ",       "insert 0x0",    "delete 0x0",    "insert 0xD",
-                                               "delete 0xD",    "insert 0xDE",   "delete 0xDE",   "insert 0xDEA",
-                                               "delete 0xDEA",  "insert 0xDEAD", "delete 0xDEAD", "insert 57,005",
-                                               "delete 57,005", "insert ",       "delete ",       "insert 7",
-                                               "delete 7",      "insert 8",      "delete 8",      "insert 15"}));
+    // A blank display's empty text is neither deleted nor inserted.
+    EXPECT_EQ(texts, (std::vector<std::string>{"insert 0x0", "delete 0x0", "insert 0xD", "delete 0xD", "insert 0xDE",
+                                               "delete 0xDE", "insert 0xDEA", "delete 0xDEA", "insert 0xDEAD",
+                                               "delete 0xDEAD", "insert 57,005", "delete 57,005", "insert 7",
+                                               "delete 7", "insert 8", "delete 8", "insert 15"}));
     EXPECT_TRUE(window_support::waitUntil([&] { return x->bells() >= 1; }, LAST_RESORT));
     EXPECT_EQ(x->bells(), 1);  // hex digit A in decimal
 }
@@ -310,6 +311,79 @@ TEST_F(AtspiTest, AFloodOfCallsIsAnsweredAndTheProgramStaysRegistered) {
     std::printf("%d GetItems at once: %d answered, %d refused\n", calls, flood.value("answered", 0),
                 flood.value("refused", 0));
     expectWorkingCalculator(*x, window);
+}
+
+// A bus that stops reading, played by a peer of the test's own (atspi_peer.h): it sends GetItems calls whose
+// answers come to three times the program's 4 MiB and reads nothing, so the answers pile up in the program.
+// The program then stops reading calls, which shows as the peer's bytes staying unread across two keys that
+// the window answers (each painted key is a turn of its loop, and every turn reads the bus unless the bridge
+// holds back), and it never lets go of the connection. Once the peer reads again, every call is answered,
+// once, on that same connection, and it still answers.
+TEST_F(AtspiTest, ABusThatStopsReadingIsWaitedForAndEveryCallAnswered) {
+    AtspiPeer peer;
+    start({false, false}, {"AT_SPI_BUS_ADDRESS=" + peer.address()});
+    ASSERT_TRUE(peer.acceptRegistration(LAST_RESORT)) << "the program never registered with the peer";
+    const auto call = [](const char* path, const char* interface, const char* member) {
+        DBusMessage* made = dbus_message_new_method_call(AtspiPeer::PROGRAM_NAME, path, interface, member);
+        dbus_message_set_sender(made, ":1.9");
+        return made;
+    };
+    const auto queue = [&](DBusMessage* made) {
+        const std::uint32_t serial = peer.queue(made);
+        dbus_message_unref(made);
+        return serial;
+    };
+    const auto getItems = [&] { return queue(call("/org/a11y/atspi/cache", "org.a11y.atspi.Cache", "GetItems")); };
+    const std::uint32_t first = getItems();
+    ASSERT_TRUE(peer.pump([&] { return peer.answers() == 1; }, LAST_RESORT));
+    ASSERT_EQ(peer.replies(first), 1);
+    const int calls = 3 * (4 << 20) / peer.lastAnswerBytes() + 1;
+    std::vector<std::uint32_t> serials;
+    for (int i = 0; i < calls; ++i) serials.push_back(getItems());
+
+    ASSERT_TRUE(x->watchPaints(window));
+    ASSERT_TRUE(x->activate(window));
+    const auto painted = [&](const char* key) {
+        const long before = x->paints();
+        return x->key(key) && window_support::waitUntil([&] { return x->paints() > before; }, LAST_RESORT);
+    };
+    bool stopped = false;
+    int looks = 0;
+    while (!stopped) {
+        const AtspiPeer::Written written = peer.write();
+        ASSERT_TRUE(written != AtspiPeer::Written::Closed)
+            << "the program let go of the bus after " << looks << " looks";
+        if (written == AtspiPeer::Written::All) break;
+        const long unread = peer.unread();
+        ASSERT_TRUE(painted("1") && painted("Escape")) << "the window stopped answering keys";
+        ++looks;
+        stopped = peer.unread() == unread;
+    }
+    EXPECT_TRUE(stopped) << "all " << calls << " calls were read while their answers stayed unread";
+
+    const bool all = peer.pump([&] { return peer.answers() == 1 + calls; }, LAST_RESORT);
+    EXPECT_TRUE(all) << peer.answers() - 1 << " of " << calls << " calls answered"
+                     << (peer.connected() ? "" : ", and the program let go of the bus");
+    int once = 0;
+    for (const std::uint32_t serial : serials) once += peer.replies(serial) == 1 && peer.errors(serial) == 0;
+    EXPECT_EQ(once, calls);
+    EXPECT_EQ(peer.hellos(), 1);  // one connection all along
+    std::printf("%d GetItems of %d bytes each, the program seen holding back after %d looks: %d answered\n", calls,
+                peer.lastAnswerBytes(), looks, once);
+
+    DBusMessage* name = call("/org/a11y/atspi/accessible/root", "org.freedesktop.DBus.Properties", "Get");
+    const char* interface = "org.a11y.atspi.Accessible";
+    const char* property = "Name";
+    dbus_message_append_args(name, DBUS_TYPE_STRING, &interface, DBUS_TYPE_STRING, &property, DBUS_TYPE_INVALID);
+    const std::uint32_t last = queue(name);
+    ASSERT_TRUE(peer.pump([&] { return peer.replies(last) == 1; }, LAST_RESORT));
+    DBusMessageIter arguments, value;
+    ASSERT_TRUE(dbus_message_iter_init(peer.lastAnswer(), &arguments));
+    dbus_message_iter_recurse(&arguments, &value);
+    ASSERT_EQ(dbus_message_iter_get_arg_type(&value), DBUS_TYPE_STRING);
+    const char* said = nullptr;
+    dbus_message_iter_get_basic(&value, &said);
+    EXPECT_STREQ(said, "zifferon");
 }
 
 // A registry that is killed knows nobody when the next client starts it again: the program embeds itself

@@ -202,6 +202,53 @@ TEST_F(AtspiTreeTest, EveryPathIsIntrospected) {
     EXPECT_EQ(key.find("org.a11y.atspi.Text"), std::string::npos);
 }
 
+struct SetRow {
+    const char* name;
+    int object;
+    const char* interface;
+    const char* property;
+    int type;           // of the value
+    const char* error;  // "" when it is set
+};
+
+// The registry writes the application's Id, and nothing else can be written: an Id of another interface
+// (Accessible's, none's), or one that is no number, changes nothing.
+TEST_F(AtspiTreeTest, OnlyTheApplicationsIdIsWritten) {
+    const SetRow rows[] = {
+        {"ApplicationId", ATSPI_ROOT, "org.a11y.atspi.Application", "Id", DBUS_TYPE_INT32, ""},
+        {"AccessiblesId", ATSPI_ROOT, "org.a11y.atspi.Accessible", "Id", DBUS_TYPE_INT32,
+         DBUS_ERROR_PROPERTY_READ_ONLY},
+        {"NoInterfacesId", ATSPI_ROOT, "", "Id", DBUS_TYPE_INT32, DBUS_ERROR_PROPERTY_READ_ONLY},
+        {"IdAsText", ATSPI_ROOT, "org.a11y.atspi.Application", "Id", DBUS_TYPE_STRING, DBUS_ERROR_PROPERTY_READ_ONLY},
+        {"TheFramesName", ATSPI_FRAME, "org.a11y.atspi.Accessible", "Name", DBUS_TYPE_STRING,
+         DBUS_ERROR_PROPERTY_READ_ONLY},
+    };
+    dbus_int32_t next = 41;
+    for (const SetRow& row : rows) {
+        SCOPED_TRACE(row.name);
+        const int before = tree.applicationId;
+        ++next;
+        DBusMessage* call = message(objectPath(row.object), DBUS_INTERFACE_PROPERTIES, "Set");
+        DBusMessageIter arguments, variant;
+        dbus_message_iter_init_append(call, &arguments);
+        dbus_message_iter_append_basic(&arguments, DBUS_TYPE_STRING, &row.interface);
+        dbus_message_iter_append_basic(&arguments, DBUS_TYPE_STRING, &row.property);
+        const char* text = "42";
+        dbus_message_iter_open_container(&arguments, DBUS_TYPE_VARIANT, row.type == DBUS_TYPE_INT32 ? "i" : "s",
+                                         &variant);
+        if (row.type == DBUS_TYPE_INT32) {
+            dbus_message_iter_append_basic(&variant, DBUS_TYPE_INT32, &next);
+        } else {
+            dbus_message_iter_append_basic(&variant, DBUS_TYPE_STRING, &text);
+        }
+        dbus_message_iter_close_container(&arguments, &variant);
+        DBusMessage* reply = answer(call);
+        ASSERT_NE(reply, nullptr);
+        EXPECT_EQ(errorOf(reply), row.error);
+        EXPECT_EQ(tree.applicationId, *row.error ? before : next);
+    }
+}
+
 // A child index at the count, or below zero, is no child: the null reference, for the root and the frame.
 TEST_F(AtspiTreeTest, AChildOutOfRangeIsTheNullReference) {
     for (const int object : {int(ATSPI_ROOT), int(ATSPI_FRAME)}) {
