@@ -148,13 +148,17 @@ void afterPictureSent() {
 unsigned long lastInputTime() { return inputTime; }
 
 bool runLoop() {
+    // Whether the X connection may hold unread bytes: at the start, and when the last poll said so. A turn
+    // that only the bus woke reads the X socket not at all; what Xlib read meanwhile is in its queue.
+    bool xReadable = true;
     while (running && !closeRequested()) {
-        while (running && !closeRequested() && XPending(display)) {
+        while (running && !closeRequested() && (XQLength(display) > 0 || (xReadable && XPending(display)))) {
             XEvent event;
             XNextEvent(display, &event);
             handleEvent(event);
         }
         if (!running || closeRequested()) break;
+        xReadable = false;
         atspiReleaseInput(handleInput);
         // Only once everything the connection holds is read: an answer that came in time counts even when
         // the program had no time to read it before the second was up.
@@ -175,6 +179,7 @@ bool runLoop() {
         const int pasteWait = pasteWaitMilliseconds();
         poll(ready, 2 + ATSPI_POLL_COUNT,
              busWait < 0 ? pasteWait : (pasteWait < 0 ? busWait : std::min(busWait, pasteWait)));
+        xReadable = ready[0].revents != 0;
     }
     return windowDestroyed;
 }
