@@ -35,7 +35,7 @@ inline constexpr std::uint32_t PANEL_COLOUR = 0xBDBDBD;  // 0xRRGGBB
 // The desktop's dots per inch at which one face pixel is one window pixel.
 inline constexpr int DEFAULT_DPI = 96;
 
-// The project's version ("0.3.0"); every program carries it.
+// The project's version ("0.4.0"); every program carries it.
 extern const char VERSION[];
 
 // What a window program's command line asks for: the first --help or --version decides; every other

@@ -1,6 +1,6 @@
 #!/bin/sh
-# The version in the file names the README and CONTRIBUTING give (zifferon_0.3.0_amd64.deb,
-# zifferon-web-0.3.0/) is the project's own, so that the commands they show make what they say.
+# The version in the file names the README and CONTRIBUTING give (zifferon_VERSION_amd64.deb,
+# zifferon-web-VERSION/) is the project's own, so that the commands they show make what they say.
 # Usage: readme_version.sh VERSION FILE...
 set -eu
 version=$1
