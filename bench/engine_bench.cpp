@@ -26,12 +26,8 @@ void runKeys(benchmark::State& state, std::string_view keys) {
 void typingDigits(benchmark::State& state) { runKeys(state, "1234567.89"); }
 void operatorChain(benchmark::State& state) { runKeys(state, "12+34-5*6/7&255|3^9S2="); }
 void modeSwitches(benchmark::State& state) { runKeys(state, "4294967295HOBHOBHOBD"); }
-void longestEntry(benchmark::State& state) {
-    runKeys(state, "99999999999999999999999999999999999999");
-}
-void longestFraction(benchmark::State& state) {
-    runKeys(state, "0.000000000000000000000000000000000001");
-}
+void longestEntry(benchmark::State& state) { runKeys(state, "99999999999999999999999999999999999999"); }
+void longestFraction(benchmark::State& state) { runKeys(state, "0.000000000000000000000000000000000001"); }
 void threeDigitExponents(benchmark::State& state) {
     // Three 38-digit entries multiplied reach 1E+114; each sign change then shows a three-digit exponent.
     runKeys(state,

@@ -20,7 +20,7 @@ void buildGlyphOffsets() {
 
 namespace {
 
-constexpr int VALUE_LINE_SIZE = 22;    // sign position, up to 20 characters of "%.14G", NUL
+constexpr int VALUE_LINE_SIZE = 22;  // sign position, up to 20 characters of "%.14G", NUL
 constexpr int GROUPED_LINE_SIZE = 40;
 
 #ifdef _WIN32

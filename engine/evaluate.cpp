@@ -26,15 +26,15 @@ void evaluatePending() {
     const double right = calc.current;
     double result = right;
     switch (calc.pendingOp) {
-        case '+': result = left + right; break;
-        case '-': result = left - right; break;
-        case '*': result = left * right; break;
-        case '/': result = left / right; break;  // x/0 gives an infinity or NaN, which flows on
-        case '&': result = fromWord32(toWord32(left) & toWord32(right)); break;
-        case '|': result = fromWord32(toWord32(left) | toWord32(right)); break;
-        case '^': result = fromWord32(toWord32(left) ^ toWord32(right)); break;
-        case 'S': result = fromWord32(shiftPattern(left, right)); break;
-        default: break;  // none pending, or '=': the entry stands as it is
+    case '+': result = left + right; break;
+    case '-': result = left - right; break;
+    case '*': result = left * right; break;
+    case '/': result = left / right; break;  // x/0 gives an infinity or NaN, which flows on
+    case '&': result = fromWord32(toWord32(left) & toWord32(right)); break;
+    case '|': result = fromWord32(toWord32(left) | toWord32(right)); break;
+    case '^': result = fromWord32(toWord32(left) ^ toWord32(right)); break;
+    case 'S': result = fromWord32(shiftPattern(left, right)); break;
+    default: break;  // none pending, or '=': the entry stands as it is
     }
     calc.current = result;
     calc.accumulator = calc.current;

@@ -1,5 +1,5 @@
-#include "effects.h"
 #include "host.h"
+#include "effects.h"
 
 namespace zifferon {
 

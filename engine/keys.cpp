@@ -8,8 +8,24 @@ namespace zifferon {
 namespace {
 
 enum class Action : std::uint8_t {
-    none, digit, point, comma, del, signChange, clearEntry, clearAll,
-    operate, evaluate, mode, complement, shiftLeft, shiftRight, store, sum, recall, copy,
+    none,
+    digit,
+    point,
+    comma,
+    del,
+    signChange,
+    clearEntry,
+    clearAll,
+    operate,
+    evaluate,
+    mode,
+    complement,
+    shiftLeft,
+    shiftRight,
+    store,
+    sum,
+    recall,
+    copy
 };
 
 struct KeyRow {
@@ -176,10 +192,10 @@ void wordKey(Action action) {
     evaluatePending();
     std::uint32_t w = toWord32(calc.current);
     switch (action) {
-        case Action::complement: w = ~w; break;
-        case Action::shiftLeft: w <<= 1; break;
-        case Action::shiftRight: w >>= 1; break;
-        default: break;
+    case Action::complement: w = ~w; break;
+    case Action::shiftLeft: w <<= 1; break;
+    case Action::shiftRight: w >>= 1; break;
+    default: break;
     }
     calc.current = fromWord32(w);
     showValue();
@@ -212,31 +228,31 @@ void handleKey(std::uint16_t code) {
     const Action action = KEY_INDEX.action[code];
     const std::uint8_t argument = KEY_INDEX.argument[code];
     switch (action) {
-        case Action::none: return;
-        case Action::digit: digitKey(static_cast<char>(code), argument); return;
-        case Action::point: pointKey(); return;
-        case Action::comma: commaKey(','); return;
-        case Action::del: deleteKey(); return;
-        case Action::signChange: signChangeKey(); return;
-        case Action::clearEntry: clearEntryKey(); return;
-        case Action::clearAll: clearAllKey(); return;
-        case Action::operate:
-            evaluatePending();
-            calc.pendingOp = argument;
-            return;
-        case Action::evaluate: evaluatePending(); return;
-        case Action::mode:
-            evaluatePending();
-            calc.radix = argument;
-            showValue();
-            return;
-        case Action::complement:
-        case Action::shiftLeft:
-        case Action::shiftRight: wordKey(action); return;
-        case Action::store: calc.memory = calc.current; return;
-        case Action::sum: calc.memory = calc.current + calc.memory; return;
-        case Action::recall: recallKey(); return;
-        case Action::copy: requestClipboardExport(); return;
+    case Action::none: return;
+    case Action::digit: digitKey(static_cast<char>(code), argument); return;
+    case Action::point: pointKey(); return;
+    case Action::comma: commaKey(','); return;
+    case Action::del: deleteKey(); return;
+    case Action::signChange: signChangeKey(); return;
+    case Action::clearEntry: clearEntryKey(); return;
+    case Action::clearAll: clearAllKey(); return;
+    case Action::operate:
+        evaluatePending();
+        calc.pendingOp = argument;
+        return;
+    case Action::evaluate: evaluatePending(); return;
+    case Action::mode:
+        evaluatePending();
+        calc.radix = argument;
+        showValue();
+        return;
+    case Action::complement:
+    case Action::shiftLeft:
+    case Action::shiftRight: wordKey(action); return;
+    case Action::store: calc.memory = calc.current; return;
+    case Action::sum: calc.memory = calc.current + calc.memory; return;
+    case Action::recall: recallKey(); return;
+    case Action::copy: requestClipboardExport(); return;
     }
 }
 

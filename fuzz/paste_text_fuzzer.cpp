@@ -1,7 +1,7 @@
 // A pasted text, as any program that owns the clipboard may give it, into a calculator in any base and state.
 // The input: a byte choosing the base (its low 2 bits: decimal, hexadecimal, octal, binary), a byte counting
-// the keys typed before the paste (a full entry of 38 digits among them), those keys, then the text. The rules: a paste is all or
-// nothing; a refused one beeps once and leaves the state exactly as it was; an accepted one asks for one
+// the keys typed before the paste (a full entry of 38 digits among them), those keys, then the text. The rules: a paste
+// is all or nothing; a refused one beeps once and leaves the state exactly as it was; an accepted one asks for one
 // paint, and is what typing its keys (CE first over an entry) gives, every key accepted by the calculator.
 #include <cstddef>
 #include <cstdint>

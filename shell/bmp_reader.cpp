@@ -18,7 +18,7 @@ std::size_t rowBytes(std::size_t width, std::size_t bitsPerPixel) { return (widt
 // each given as a span of the file that has already been checked to lie within it.
 struct Dib {
     int width = 0;
-    int height = 0;           // rows of colour pixels (for an icon: half the header's height)
+    int height = 0;  // rows of colour pixels (for an icon: half the header's height)
     bool bottomUp = true;
     std::size_t bitsPerPixel = 0;
     const unsigned char* palette = nullptr;

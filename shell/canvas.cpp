@@ -28,7 +28,6 @@ const char* decodePictures() {
     return ok ? nullptr : "cannot decode the embedded pictures";
 }
 
-
 // As a plain copy onto a window does, the parts outside the source or the target are left out.
 void blit(Canvas& target, const PaintStep& step) {
     const ShellPicture& source = picture(step.source);

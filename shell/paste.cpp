@@ -344,7 +344,8 @@ void applyPaste(const PasteKeys& keys) {
         holdEngineEffects();
         if (calc.entering) handleKey('u');
         // After a refused key the rest changes nothing that counts: calc is put back.
-        for (int k = 0; k < keys.length; ++k) handleKey(static_cast<unsigned char>(keys.keys[static_cast<std::size_t>(k)]));
+        for (int k = 0; k < keys.length; ++k)
+            handleKey(static_cast<unsigned char>(keys.keys[static_cast<std::size_t>(k)]));
         refused = releaseEngineEffects() != 0;
     }
     const BackendEffects& effects = backendEffects();

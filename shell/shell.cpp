@@ -108,7 +108,8 @@ void refuseCopy() {
 DisplayText displayText(bool plain) {
     DisplayText shown;
     if (calc.showBits) {
-        for (int i = 0; i < 32; ++i) shown.text[static_cast<std::size_t>(i)] = (calc.bitPattern >> (31 - i) & 1u) ? '1' : '0';
+        for (int i = 0; i < 32; ++i)
+            shown.text[static_cast<std::size_t>(i)] = (calc.bitPattern >> (31 - i) & 1u) ? '1' : '0';
         shown.length = 32;
         return shown;
     }
@@ -140,7 +141,8 @@ CalculatorState calculatorState() {
     state.memory = calc.memory;
     state.displayCells = calc.displayCells;
     for (int i = 0; i < DISPLAY_CELLS; ++i) {
-        state.displayLine[static_cast<std::size_t>(i)] = GLYPH_CHARS[calc.displayCells[static_cast<std::size_t>(i)] / GLYPH_PITCH];
+        state.displayLine[static_cast<std::size_t>(i)] =
+            GLYPH_CHARS[calc.displayCells[static_cast<std::size_t>(i)] / GLYPH_PITCH];
     }
     state.bitPattern = calc.bitPattern;
     state.clipText = calc.clipText;

@@ -232,13 +232,13 @@ constexpr std::string_view ICON[32] = {
 
 std::uint8_t iconColour(char key) {
     switch (key) {
-        case '.': return S_BLACK;
-        case 'N': return S_DARK_BLUE;
-        case 'W': return S_WHITE;
-        case 'g': return S_DARK_GREEN;
-        case 'L': return S_LIGHT_GREY;
-        case 'r': return S_DARK_RED;
-        case 'b': return S_BLUE;
+    case '.': return S_BLACK;
+    case 'N': return S_DARK_BLUE;
+    case 'W': return S_WHITE;
+    case 'g': return S_DARK_GREEN;
+    case 'L': return S_LIGHT_GREY;
+    case 'r': return S_DARK_RED;
+    case 'b': return S_BLUE;
     }
     std::fprintf(stderr, "draw_pictures: unknown icon colour '%c'\n", key);
     std::exit(1);

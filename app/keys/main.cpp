@@ -138,39 +138,39 @@ private:
 
     void take(const Options& options, unsigned char byte) {
         switch (state_) {
-            case State::Keys:
-                if (byte == ESCAPE) {
-                    state_ = State::Escape;
-                } else {
-                    workKey(options, byte);
-                }
-                return;
-            case State::Escape:
-                if (byte == '[') {
-                    state_ = State::Csi;
-                } else if (byte == 'O') {
-                    state_ = State::Ss3;
-                } else {
-                    // Escape and then another key: CLR, and that key as itself (another Escape waits again).
-                    state_ = State::Keys;
-                    workKey(options, ESCAPE);
-                    take(options, byte);
-                }
-                return;
-            case State::Csi:
-                if (byte >= 0x20 && byte <= 0x3F) return;  // parameter and intermediate bytes
+        case State::Keys:
+            if (byte == ESCAPE) {
+                state_ = State::Escape;
+            } else {
+                workKey(options, byte);
+            }
+            return;
+        case State::Escape:
+            if (byte == '[') {
+                state_ = State::Csi;
+            } else if (byte == 'O') {
+                state_ = State::Ss3;
+            } else {
+                // Escape and then another key: CLR, and that key as itself (another Escape waits again).
                 state_ = State::Keys;
-                // The final byte ends the sequence; anything else breaks it off and is a key of its own.
-                if (byte < 0x40 || byte > 0x7E) take(options, byte);
-                return;
-            case State::Ss3:
-                state_ = State::Keys;
-                if (byte >= 0x40 && byte <= 0x7E) return;
-                // Escape, O and then no final byte: the keys typed were CLR and OCT.
                 workKey(options, ESCAPE);
-                workKey(options, 'O');
                 take(options, byte);
-                return;
+            }
+            return;
+        case State::Csi:
+            if (byte >= 0x20 && byte <= 0x3F) return;  // parameter and intermediate bytes
+            state_ = State::Keys;
+            // The final byte ends the sequence; anything else breaks it off and is a key of its own.
+            if (byte < 0x40 || byte > 0x7E) take(options, byte);
+            return;
+        case State::Ss3:
+            state_ = State::Keys;
+            if (byte >= 0x40 && byte <= 0x7E) return;
+            // Escape, O and then no final byte: the keys typed were CLR and OCT.
+            workKey(options, ESCAPE);
+            workKey(options, 'O');
+            take(options, byte);
+            return;
         }
     }
 

@@ -80,8 +80,8 @@ PAGE_EXPORT(version) const char* pageVersion() { return VERSION; }
 
 // Starts the calculator; nullptr, or the one-line reason it could not start.
 PAGE_EXPORT(start) const char* start() {
-    if (const char* reason = startShell(BackendEffects{.beep = pageBeep, .repaint = pageRepaint,
-                                                       .putOnClipboard = pagePutOnClipboard})) {
+    if (const char* reason = startShell(
+            BackendEffects{.beep = pageBeep, .repaint = pageRepaint, .putOnClipboard = pagePutOnClipboard})) {
         return reason;
     }
     return loadPictures();

@@ -37,9 +37,9 @@ int tell(const char* text, const char* title) {
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand) {
     switch (zifferon::commandLineAsk(__argc, __argv)) {
-        case zifferon::CommandLineAsk::Help: return tell(zifferon::helpText(zifferon::HelpFor::Windows), "Zifferon");
-        case zifferon::CommandLineAsk::Version: return tell(zifferon::versionText(), "Zifferon");
-        case zifferon::CommandLineAsk::OpenWindow: break;
+    case zifferon::CommandLineAsk::Help: return tell(zifferon::helpText(zifferon::HelpFor::Windows), "Zifferon");
+    case zifferon::CommandLineAsk::Version: return tell(zifferon::versionText(), "Zifferon");
+    case zifferon::CommandLineAsk::OpenWindow: break;
     }
     if (!zifferon::initApplication(instance, showCommand)) {
         // A failed start says why, on standard error for whoever started it from a console (or under

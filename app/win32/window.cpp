@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "resource_ids.h"
-#include "shell.h"
-#include "msaa.h"
 #include "clipboard_keys.h"
 #include "message_guard.h"
+#include "msaa.h"
+#include "resource_ids.h"
+#include "shell.h"
 
 namespace zifferon {
 
@@ -55,8 +55,7 @@ int dpiOf(HWND window) {
 
 // Grows a client rectangle by the frame the platform draws around it at dpi for this style.
 void addFrame(RECT& rect, int dpi) {
-    if (!adjustWindowRectExForDpi ||
-        !adjustWindowRectExForDpi(&rect, STYLE, FALSE, EX_STYLE, static_cast<UINT>(dpi))) {
+    if (!adjustWindowRectExForDpi || !adjustWindowRectExForDpi(&rect, STYLE, FALSE, EX_STYLE, static_cast<UINT>(dpi))) {
         AdjustWindowRectEx(&rect, STYLE, FALSE, EX_STYLE);
     }
 }

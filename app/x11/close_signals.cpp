@@ -60,7 +60,7 @@ bool catchCloseSignals(long boundMilliseconds) {
     sigemptyset(&alarmAction.sa_mask);
     if (sigaction(SIGALRM, &alarmAction, nullptr) != 0) return false;
 
-    struct sigaction action{};
+    struct sigaction action {};
     action.sa_handler = closeOnSignal;
     action.sa_flags = SA_RESTART;
     sigemptyset(&action.sa_mask);

@@ -37,12 +37,24 @@ bool paintMarked = false;
 
 namespace {
 
-const char* const ATOM_NAMES[ATOM_COUNT] = {"WM_PROTOCOLS", "WM_DELETE_WINDOW", "_NET_WM_NAME", "UTF8_STRING",
-                                            "_NET_WM_PID", "_NET_WM_ICON", "_NET_WM_STATE", "_NET_WM_STATE_ABOVE",
-                                            "_MOTIF_WM_HINTS", "_NET_REQUEST_FRAME_EXTENTS", "_NET_FRAME_EXTENTS",
-                                            "_NET_SUPPORTING_WM_CHECK", "_NET_STARTUP_ID", "_NET_WM_USER_TIME",
-                                            "_NET_STARTUP_INFO_BEGIN", "_NET_STARTUP_INFO",
-                                            "_NET_WORKAREA", "_NET_CURRENT_DESKTOP"};
+const char* const ATOM_NAMES[ATOM_COUNT] = {"WM_PROTOCOLS",
+                                            "WM_DELETE_WINDOW",
+                                            "_NET_WM_NAME",
+                                            "UTF8_STRING",
+                                            "_NET_WM_PID",
+                                            "_NET_WM_ICON",
+                                            "_NET_WM_STATE",
+                                            "_NET_WM_STATE_ABOVE",
+                                            "_MOTIF_WM_HINTS",
+                                            "_NET_REQUEST_FRAME_EXTENTS",
+                                            "_NET_FRAME_EXTENTS",
+                                            "_NET_SUPPORTING_WM_CHECK",
+                                            "_NET_STARTUP_ID",
+                                            "_NET_WM_USER_TIME",
+                                            "_NET_STARTUP_INFO_BEGIN",
+                                            "_NET_STARTUP_INFO",
+                                            "_NET_WORKAREA",
+                                            "_NET_CURRENT_DESKTOP"};
 
 const char* const WM_LOCALE_NAME = "WM_LOCALE_NAME";  // XSetWMProperties interns it
 
@@ -148,8 +160,8 @@ int startUp() {
 
     // The pictures are decoded while the placement's answers travel.
     askForPlacement();
-    if (const char* reason = startShell(BackendEffects{.beep = beep, .repaint = markForPaint,
-                                                       .putOnClipboard = ownCopiedText})) {
+    if (const char* reason =
+            startShell(BackendEffects{.beep = beep, .repaint = markForPaint, .putOnClipboard = ownCopiedText})) {
         return failStart(reason);
     }
     if (const char* reason = loadPictures()) return failStart(reason);
@@ -209,9 +221,9 @@ int print(const char* text) {
 
 int run(int argc, char** argv) {
     switch (commandLineAsk(argc, argv)) {
-        case CommandLineAsk::Help: return print(helpText(HelpFor::X11));
-        case CommandLineAsk::Version: return print(versionText());
-        case CommandLineAsk::OpenWindow: break;
+    case CommandLineAsk::Help: return print(helpText(HelpFor::X11));
+    case CommandLineAsk::Version: return print(versionText());
+    case CommandLineAsk::OpenWindow: break;
     }
     if (const int failed = startUp()) return failed;
     return closeDown(runLoop());

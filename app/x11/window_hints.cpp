@@ -109,15 +109,14 @@ FrameExtents frameExtents() {
     request.xclient.window = mainWindow;
     request.xclient.message_type = atoms[NET_REQUEST_FRAME_EXTENTS];
     request.xclient.format = 32;
-    XSendEvent(display, DefaultRootWindow(display), False, SubstructureNotifyMask | SubstructureRedirectMask,
-               &request);
+    XSendEvent(display, DefaultRootWindow(display), False, SubstructureNotifyMask | SubstructureRedirectMask, &request);
     XFlush(display);
 
     // The deadline is checked before every event, so a stream of other property changes cannot hold it.
     const auto deadline = std::chrono::steady_clock::now() + FRAME_EXTENTS_WAIT;
     for (;;) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline -
-                                                                                 std::chrono::steady_clock::now());
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0) return frame;
         XEvent event;
         if (XCheckTypedWindowEvent(display, mainWindow, PropertyNotify, &event)) {

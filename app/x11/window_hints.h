@@ -19,8 +19,8 @@ void askAheadForPlacement();
 
 // Asks, once the atoms are known and all at once, what the placement needs: RandR's version and monitors (the
 // monitors request fails on a server older than 1.5, which the version then says), Xinerama's heads, whether
-// a window manager runs, and its current desktop and work areas, which count only when it does. Nothing is waited for: the
-// answers travel while the program does work of its own.
+// a window manager runs, and its current desktop and work areas, which count only when it does. Nothing is waited for:
+// the answers travel while the program does work of its own.
 void askForPlacement();
 
 // Where the window is to be centred, from those answers: the primary monitor (RandR 1.5's, else Xinerama's

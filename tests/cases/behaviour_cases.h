@@ -17,7 +17,7 @@ namespace zifferon::cases {
 
 struct Action {
     enum Kind { TYPE, PRESS, SETTLE, PASTE, PASTE_COPY, COPY_LITERAL } kind;
-    std::string characters;  // TYPE: each byte one key code (\b, \r and \x1b included); PASTE: the text
+    std::string characters;               // TYPE: each byte one key code (\b, \r and \x1b included); PASTE: the text
     int row = 0, column = 0, button = 1;  // PRESS: the face key in keypad row and column, button 1 or 3
                                           // PASTE, COPY_LITERAL: 1 with the Insert key
 };
@@ -38,7 +38,7 @@ inline Action pastedCopy() { return {Action::PASTE_COPY, "", 0, 0, 0}; }
 inline Action copiedLiteral(bool ctrlInsert = false) { return {Action::COPY_LITERAL, "", 0, 0, ctrlInsert ? 1 : 0}; }
 
 struct Shown {
-    std::string line;                  // the 15 display characters, when the lamps are off
+    std::string line;                    // the 15 display characters, when the lamps are off
     std::optional<std::uint32_t> lamps;  // the lamps' pattern, when they are on
 };
 
@@ -48,7 +48,10 @@ inline Shown lamps(std::uint32_t pattern) { return {"", pattern}; }
 struct BehaviourCase {
     BehaviourCase(const char* name, std::vector<Action> actions, Shown shown,
                   std::optional<std::string> clipboard = std::nullopt, int bells = 0)
-        : name(name), actions(std::move(actions)), shown(std::move(shown)), clipboard(std::move(clipboard)),
+        : name(name),
+          actions(std::move(actions)),
+          shown(std::move(shown)),
+          clipboard(std::move(clipboard)),
           bells(bells) {}
     const char* name;
     std::vector<Action> actions;

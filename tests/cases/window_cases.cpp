@@ -15,7 +15,7 @@ using window_support::waitUntil;
 namespace {
 
 constexpr milliseconds SHOW_WAIT{30000};  // for a picture, a clipboard text or bells to arrive
-constexpr milliseconds QUIET_TIME{300};  // no further bell within this time counts as none
+constexpr milliseconds QUIET_TIME{300};   // no further bell within this time counts as none
 
 // The face as expected, cut to the part of the window that shows (a frame may clip the window).
 reference::Picture expectedPicture(const Shown& shown, int scale, int width, int height) {
@@ -82,8 +82,8 @@ void act(CaseDriver& driver, const std::vector<Action>& actions) {
             break;
         case Action::SETTLE: settle(driver); break;
         case Action::PASTE:
-            EXPECT_TRUE(driver.holdOnClipboard(action.characters)) << "cannot put " << action.characters
-                                                                   << " on the clipboard";
+            EXPECT_TRUE(driver.holdOnClipboard(action.characters))
+                << "cannot put " << action.characters << " on the clipboard";
             ASSERT_TRUE(driver.chord(action.button ? Chord::ShiftInsert : Chord::CtrlV));
             settle(driver);  // the paste's answer may come after the key's
             break;

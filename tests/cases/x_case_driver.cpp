@@ -33,7 +33,8 @@ bool XCaseDriver::holdOnClipboard(const std::string& text) {
     if (pipe2(in, O_CLOEXEC) != 0) return false;
     Environment environment;
     environment.set = {"DISPLAY=" + std::string(DisplayString(x_.raw()))};
-    holders_.push_back(spawn({"xclip", "-quiet", "-selection", "clipboard", "-i"}, environment, onPipes(in[0], -1, -1)));
+    holders_.push_back(
+        spawn({"xclip", "-quiet", "-selection", "clipboard", "-i"}, environment, onPipes(in[0], -1, -1)));
     close(in[0]);
     if (write(in[1], text.data(), text.size()) != static_cast<ssize_t>(text.size())) {
         // xclip has gone; the wait below says so

@@ -84,7 +84,7 @@ TEST_F(EngineTest, CellsHoldGlyphOffsets) {
 }
 
 TEST_F(EngineTest, GlyphOffsetsCoverExactlyTheGlyphStrip) {
-    const std::pair<char, int> known[] = {{' ', 0}, {'0', 6}, {'9', 60}, {'A', 66}, {'F', 96}, {'-', 102},
+    const std::pair<char, int> known[] = {{' ', 0},   {'0', 6},   {'9', 60},  {'A', 66},  {'F', 96},  {'-', 102},
                                           {'x', 108}, {',', 114}, {'.', 120}, {'r', 126}, {'o', 132}, {'+', 138}};
     for (auto [c, offset] : known) EXPECT_EQ(glyphOffsets[static_cast<unsigned char>(c)], offset) << c;
     int withGlyph = 0;

@@ -74,7 +74,9 @@ TEST_F(EngineTest, HostWithoutHandlersGetsNoEffects) {
     // Without handlers the keys still work (a refused key, a copy, a clear, the lamps) and nothing is
     // called; a host installed afterwards gets the effects of the keys from then on, and only those.
     installHost(HostEffects{});
-    type("a1+2=P\x1b" "B101~");
+    type(
+        "a1+2=P\x1b"
+        "B101~");
     EXPECT_EQ(calc.bitPattern, 4294967290u);
     EXPECT_EQ(shown(), "11111111111111111111111111111010");
     EXPECT_EQ(effects().beeps, 0);

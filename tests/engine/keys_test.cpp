@@ -133,11 +133,10 @@ INSTANTIATE_TEST_SUITE_P(Keys, KeySequenceTest, ::testing::ValuesIn(KEY_CASES),
 
 // Field-by-field snapshot, doubles compared bit for bit.
 bool sameState(const CalcState& a, const CalcState& b) {
-    return a.entering == b.entering && a.entryText == b.entryText && a.entryLen == b.entryLen &&
-           a.radix == b.radix && a.pendingOp == b.pendingOp && sameBits(a.current, b.current) &&
-           sameBits(a.accumulator, b.accumulator) && sameBits(a.memory, b.memory) &&
-           a.displayCells == b.displayCells && a.bitPattern == b.bitPattern && a.showBits == b.showBits &&
-           a.clipText == b.clipText;
+    return a.entering == b.entering && a.entryText == b.entryText && a.entryLen == b.entryLen && a.radix == b.radix &&
+           a.pendingOp == b.pendingOp && sameBits(a.current, b.current) && sameBits(a.accumulator, b.accumulator) &&
+           sameBits(a.memory, b.memory) && a.displayCells == b.displayCells && a.bitPattern == b.bitPattern &&
+           a.showBits == b.showBits && a.clipText == b.clipText;
 }
 
 TEST_F(EngineTest, RefusedKeyBeepsOnceAndChangesNothing) {
@@ -146,8 +145,16 @@ TEST_F(EngineTest, RefusedKeyBeepsOnceAndChangesNothing) {
         char key;
     };
     const Refusal refusals[] = {
-        {"", 'a'}, {"O", '8'}, {"B", '2'}, {"1.5", '.'}, {"1.5+", '.'}, {"5" DEL, ','}, {"5" DEL, '.'},
-        {"r", ','}, {"r", '\b'}, {"11111111111111111111111111111111111111", '0'},
+        {"", 'a'},
+        {"O", '8'},
+        {"B", '2'},
+        {"1.5", '.'},
+        {"1.5+", '.'},
+        {"5" DEL, ','},
+        {"5" DEL, '.'},
+        {"r", ','},
+        {"r", '\b'},
+        {"11111111111111111111111111111111111111", '0'},
         {"11111111111111111111111111111111111111u", '5'},
     };
     for (const Refusal& r : refusals) {
@@ -198,26 +205,55 @@ struct StateCase {
 void PrintTo(const StateCase& row, std::ostream* out) { *out << row.name; }
 
 const StateCase STATE_CASES[] = {
-    {.name = "clearEntryKeepsWhatTheEntryLeft", .keys = "5+3u", .entering = 0, .entryLen = 2, .entryText = " 3",
-     .current = 3.0, .accumulator = 5.0, .pendingOp = '+'},
+    {.name = "clearEntryKeepsWhatTheEntryLeft",
+     .keys = "5+3u",
+     .entering = 0,
+     .entryLen = 2,
+     .entryText = " 3",
+     .current = 3.0,
+     .accumulator = 5.0,
+     .pendingOp = '+'},
     // Nothing is evaluated after a cleared entry: no entry was in progress.
     {.name = "evaluateAfterClearEntryEvaluatesNothing", .keys = "5+3u=", .pendingOp = '=', .shown = ""},
-    {.name = "clearAllKeepsMemoryRadixAndEntryCharacters", .keys = "H7tf+e" ESC, .entryLen = 0, .entryText = " e",
-     .current = 0.0, .accumulator = 0.0, .memory = 7.0, .pendingOp = 0, .radix = 16},
-    {.name = "evaluationLeavesTheRestingState", .keys = "7-10" CR, .entering = 0, .entryLen = 0,
-     .entryText = " 10", .current = -3.0, .accumulator = -3.0, .pendingOp = 0},
-    {.name = "signChangeWithoutEntryNegatesZeroToo", .keys = "_", .current = -0.0, .accumulator = -0.0,
-     .shown = "0"},
-    {.name = "recallDropsEntryAndKeepsPendingOperator", .keys = "2t" ESC "5+12r", .entering = 1, .entryLen = 1,
-     .entryText = " ", .current = 2.0, .pendingOp = '+'},
+    {.name = "clearAllKeepsMemoryRadixAndEntryCharacters",
+     .keys = "H7tf+e" ESC,
+     .entryLen = 0,
+     .entryText = " e",
+     .current = 0.0,
+     .accumulator = 0.0,
+     .memory = 7.0,
+     .pendingOp = 0,
+     .radix = 16},
+    {.name = "evaluationLeavesTheRestingState",
+     .keys = "7-10" CR,
+     .entering = 0,
+     .entryLen = 0,
+     .entryText = " 10",
+     .current = -3.0,
+     .accumulator = -3.0,
+     .pendingOp = 0},
+    {.name = "signChangeWithoutEntryNegatesZeroToo", .keys = "_", .current = -0.0, .accumulator = -0.0, .shown = "0"},
+    {.name = "recallDropsEntryAndKeepsPendingOperator",
+     .keys = "2t" ESC "5+12r",
+     .entering = 1,
+     .entryLen = 1,
+     .entryText = " ",
+     .current = 2.0,
+     .pendingOp = '+'},
     {.name = "signChangeAfterRecallNegatesTheEmptyEntry", .keys = "2t" ESC "5+12r_", .current = -0.0},
     {.name = "sumAddsCurrentOfEntryInProgress", .keys = "12m", .entering = 1, .memory = 12.0},
     {.name = "sumAddsAgainToTheSum", .keys = "12m3m", .memory = 135.0},
     {.name = "wordOperationLeavesAccumulator", .keys = "9+5~", .current = 4294967281.0, .accumulator = 14.0},
     // The driver's tests once expected 0 for "5" followed by the letters of "--trace" read as keys: the
     // two minus signs leave 5, t stores it, r recalls it, and a, c and e are refused in decimal.
-    {.name = "dashDashTraceAsKeysStoresAndRecallsFive", .keys = "5--trace", .entering = 1, .current = 5.0,
-     .memory = 5.0, .pendingOp = '-', .shown = "5", .beeps = 3},
+    {.name = "dashDashTraceAsKeysStoresAndRecallsFive",
+     .keys = "5--trace",
+     .entering = 1,
+     .current = 5.0,
+     .memory = 5.0,
+     .pendingOp = '-',
+     .shown = "5",
+     .beeps = 3},
 };
 
 class StateTest : public EngineTest, public ::testing::WithParamInterface<StateCase> {};

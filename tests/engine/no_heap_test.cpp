@@ -14,8 +14,10 @@ TEST(KeyPath, AllocatesNothing) {
     zifferon::resetCalc();
     zifferon::buildGlyphOffsets();
     constexpr std::string_view keys =
-        "1234567.89+99999999999999999999999999999999999999*3=_/0=\x1b" "H ff*2=Oxu7B101~<>S3=D1/3=tmrpP"
-        "0/0=\x1b" "12\b\b\b.,5u\r\n7";
+        "1234567.89+99999999999999999999999999999999999999*3=_/0=\x1b"
+        "H ff*2=Oxu7B101~<>S3=D1/3=tmrpP"
+        "0/0=\x1b"
+        "12\b\b\b.,5u\r\n7";
     const std::size_t before = allocationCount();
     for (unsigned char key : keys) zifferon::handleKey(key);
     EXPECT_EQ(allocationCount(), before);

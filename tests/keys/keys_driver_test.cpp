@@ -33,18 +33,18 @@ TEST(KeysDriver, PrintsDisplayAsRead) {
         std::string input;
         std::string out;
     } cases[] = {
-        {{"H ff * 2 ="}, "", "0x1FE\n"},           // blanks are ignored keys
-        {{"12", "+", "3="}, "", "15\n"},           // arguments joined with nothing between them
-        {{}, "7*6=", "42\n"},                      // standard input when no key argument is given
+        {{"H ff * 2 ="}, "", "0x1FE\n"},  // blanks are ignored keys
+        {{"12", "+", "3="}, "", "15\n"},  // arguments joined with nothing between them
+        {{}, "7*6=", "42\n"},             // standard input when no key argument is given
         {{"--no-paint"}, "1/3=", "0.333333333333\n"},
-        {{"--", "--5"}, "", "5\n"},                // after "--" even "--" is keys: two minus operators
-        {{""}, "", "\n"},                          // an empty argument is no key: the display starts blank
+        {{"--", "--5"}, "", "5\n"},  // after "--" even "--" is keys: two minus operators
+        {{""}, "", "\n"},            // an empty argument is no key: the display starts blank
         {{}, "", "\n"},
         {{"5B_"}, "", "11111111111111111111111111111011\n"},
-        {{"5", "--trace"}, "", "5\n"},             // options only before the keys: "t" stores, "r" recalls 5
-        {{"5", "-h"}, "", "5\n"},                  // so is -h: "-" waits for its operand, "h" is no key
-        {{"--", "-h", "7="}, "", "-7\n"},          // after "--" -h is keys too: 0 - 7
-        {{}, "1+2\n*3\n", "9\n"},                  // piped, lines are keys too: a newline evaluates, one display
+        {{"5", "--trace"}, "", "5\n"},     // options only before the keys: "t" stores, "r" recalls 5
+        {{"5", "-h"}, "", "5\n"},          // so is -h: "-" waits for its operand, "h" is no key
+        {{"--", "-h", "7="}, "", "-7\n"},  // after "--" -h is keys too: 0 - 7
+        {{}, "1+2\n*3\n", "9\n"},          // piped, lines are keys too: a newline evaluates, one display
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args.empty() ? "stdin " + c.input : c.args[0]);
@@ -180,11 +180,10 @@ TEST(KeysDriver, TracesEveryKeyWithExactMembers) {
     ASSERT_EQ(run.status, 0);
     const std::vector<std::string> got = lines(run.out);
     ASSERT_EQ(got.size(), 7u);
-    EXPECT_EQ(got[0],
-              R"({"key":53,"beeps":0,"repaints":1,"exports":[],"entering":1,"entryLen":2,"entryText":" 5",)"
-              R"("radix":10,"pendingOp":0,"current":"0x1.4p+2","accumulator":"0x0p+0","memory":"0x0p+0",)"
-              R"("cells":[0,0,0,0,0,0,0,0,0,0,0,0,0,0,36],"display":"              5","showBits":0,)"
-              R"("bitPattern":0,"clipText":"5"})");
+    EXPECT_EQ(got[0], R"({"key":53,"beeps":0,"repaints":1,"exports":[],"entering":1,"entryLen":2,"entryText":" 5",)"
+                      R"("radix":10,"pendingOp":0,"current":"0x1.4p+2","accumulator":"0x0p+0","memory":"0x0p+0",)"
+                      R"("cells":[0,0,0,0,0,0,0,0,0,0,0,0,0,0,36],"display":"              5","showBits":0,)"
+                      R"("bitPattern":0,"clipText":"5"})");
     EXPECT_NE(got[1].find(R"("key":1,"beeps":0,"repaints":0,)"), std::string::npos) << got[1];
     EXPECT_NE(got[2].find(R"("key":97,"beeps":1,"repaints":0,)"), std::string::npos) << got[2];
     EXPECT_NE(got[3].find(R"("pendingOp":43,)"), std::string::npos) << got[3];

@@ -64,8 +64,8 @@ TEST(KeysTerminal, PrintsTheDisplayAfterEachLine) {
         const char* name;
         std::vector<std::string> args;
         std::vector<std::pair<std::string, std::string>> lines;  // typed, then what must come back
-        std::string lastTyped;  // typed with no newline before the end of input
-        std::string lastShown;  // printed at the end of input
+        std::string lastTyped;                                   // typed with no newline before the end of input
+        std::string lastShown;                                   // printed at the end of input
     } rows[] = {
         {"lines evaluate and carry the state", {}, {{"12+3=\n", "15\n"}, {"*2\n", "30\n"}, {"H\n", "0x1E\n"}}, "", ""},
         {"an empty line is a newline key", {}, {{"\n", "\n"}, {"3*4\n", "12\n"}, {"\n", "12\n"}}, "", ""},
@@ -79,7 +79,14 @@ TEST(KeysTerminal, PrintsTheDisplayAfterEachLine) {
          {{"7\x1b[A\x1b[B\x1bOH\x1b[1;5C\x1b[15~*3\n", "21\n"}, {"\x1bOP+1\n", "22\n"}},
          "",
          ""},
-        {"a lone Escape before other keys is CLR", {}, {{"12+\x1b" "3=\n", "3\n"}, {"4\x1b\n", "\n"}}, "", ""},
+        {"a lone Escape before other keys is CLR",
+         {},
+         {{"12+\x1b"
+           "3=\n",
+           "3\n"},
+          {"4\x1b\n", "\n"}},
+         "",
+         ""},
         {"Escape O without a final byte is CLR and OCT", {}, {{"9+1\x1bO\n", "00\n"}}, "", ""},
     };
     for (const auto& row : rows) {

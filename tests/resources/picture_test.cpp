@@ -172,9 +172,12 @@ struct KeyColours {
 };
 
 constexpr KeyColours NO_KEY = {"", 0, 0};
-#define GREY(label) {label, DARK_GREY, WHITE}
-#define DIGIT(label) {label, WHITE, BLACK}
-#define SIGN(label) {label, BLACK, WHITE}
+#define GREY(label) \
+    { label, DARK_GREY, WHITE }
+#define DIGIT(label) \
+    { label, WHITE, BLACK }
+#define SIGN(label) \
+    { label, BLACK, WHITE }
 constexpr KeyColours KEYS[9][5] = {
     {NO_KEY, NO_KEY, NO_KEY, NO_KEY, {"CLR", RED, WHITE}},
     {GREY("DEC"), GREY("HEX"), GREY("OCT"), GREY("BIN"), GREY("DEL")},
@@ -311,10 +314,9 @@ TEST_F(GlyphStripTest, GlyphsSitOnTheirRows) {
         int first, last;  // first < 0: blank
     };
     const Rows ROWS[] = {
-        {' ', -1, -1}, {'0', 0, 6}, {'1', 0, 6}, {'2', 0, 6}, {'3', 0, 6}, {'4', 0, 6}, {'5', 0, 6},
-        {'6', 0, 6},   {'7', 0, 6}, {'8', 0, 6}, {'9', 0, 6}, {'A', 2, 6}, {'B', 0, 6}, {'C', 2, 6},
-        {'D', 0, 6},   {'E', 2, 6}, {'F', 0, 6}, {'-', 3, 3}, {'x', 2, 6}, {',', 4, 6}, {'.', 4, 6},
-        {'r', 2, 6},   {'o', 2, 6}, {'+', 1, 5},
+        {' ', -1, -1}, {'0', 0, 6}, {'1', 0, 6}, {'2', 0, 6}, {'3', 0, 6}, {'4', 0, 6}, {'5', 0, 6}, {'6', 0, 6},
+        {'7', 0, 6},   {'8', 0, 6}, {'9', 0, 6}, {'A', 2, 6}, {'B', 0, 6}, {'C', 2, 6}, {'D', 0, 6}, {'E', 2, 6},
+        {'F', 0, 6},   {'-', 3, 3}, {'x', 2, 6}, {',', 4, 6}, {'.', 4, 6}, {'r', 2, 6}, {'o', 2, 6}, {'+', 1, 5},
     };
     ASSERT_EQ(std::size(ROWS), 24u);
     for (const Rows& r : ROWS) {

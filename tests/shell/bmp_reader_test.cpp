@@ -61,9 +61,8 @@ TEST(BmpReaderTest, DecodesRowsTopFirst) {
     topDown[22] = 0xFE, topDown[23] = topDown[24] = topDown[25] = 0xFF;  // height -2: the first row is the top
     const Case CASES[] = {
         {"4 bits", FOUR_BIT, 3, 2, {RED, GREEN, BLUE, BLUE, BLUE, GREEN}},
-        {"1 bit", ONE_BIT, 10, 2,
-         {WHITE, BLACK, WHITE, WHITE, BLACK, BLACK, BLACK, BLACK, WHITE, WHITE,
-          BLACK, BLACK, BLACK, BLACK, BLACK, BLACK, BLACK, WHITE, BLACK, WHITE}},
+        {"1 bit", ONE_BIT, 10, 2, {WHITE, BLACK, WHITE, WHITE, BLACK, BLACK, BLACK, BLACK, WHITE, WHITE,
+                                   BLACK, BLACK, BLACK, BLACK, BLACK, BLACK, BLACK, WHITE, BLACK, WHITE}},
         {"top-down rows", topDown, 3, 2, {BLUE, BLUE, GREEN, RED, GREEN, BLUE}},
     };
     for (const Case& c : CASES) {
@@ -117,17 +116,15 @@ TEST(BmpReaderTest, IconMaskClearsAlphaOnly) {
 // An icon of two images, 1 x 1 (white, opaque) first and then ICON's 2 x 2: each is found by its width.
 std::vector<unsigned char> twoImageIcon() {
     const std::vector<unsigned char> oneByOne = {
-        40, 0, 0, 0, 1, 0, 0, 0, 2, 0, 0, 0, 1, 0, 4, 0, 0, 0, 0, 0,
-        8, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0, 0, 0, 0, 0, 0, 0,
-        0, 0, 0, 0, 255, 255, 255, 0,
-        0x10, 0, 0, 0,  // colour 1
-        0x00, 0, 0, 0,  // opaque
+        40,   0, 0, 0, 1, 0, 0, 0, 2, 0, 0, 0, 1, 0, 4, 0, 0, 0, 0,   0,   8,   0, 0,    0, 0, 0,
+        0,    0, 0, 0, 0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 255, 255, 255, 0, 0x10, 0, 0, 0,  // colour 1
+        0x00, 0, 0, 0,                                                                             // opaque
     };
     const unsigned char smallAt = 6 + 2 * 16, largeAt = static_cast<unsigned char>(smallAt + oneByOne.size());
     const auto smallSize = static_cast<unsigned char>(oneByOne.size());
-    std::vector<unsigned char> file = {0, 0, 1, 0, 2, 0,                                            // two images
-                                       1, 1, 2, 0, 1, 0, 4, 0, smallSize, 0, 0, 0, smallAt, 0, 0, 0,  // 1 x 1
-                                       2, 2, 2, 0, 1, 0, 4, 0, 64, 0, 0, 0, largeAt, 0, 0, 0};       // 2 x 2
+    std::vector<unsigned char> file = {0, 0, 1, 0, 2, 0,                                               // two images
+                                       1, 1, 2, 0, 1, 0, 4, 0, smallSize, 0, 0, 0, smallAt, 0, 0, 0,   // 1 x 1
+                                       2, 2, 2, 0, 1, 0, 4, 0, 64,        0, 0, 0, largeAt, 0, 0, 0};  // 2 x 2
     file.insert(file.end(), oneByOne.begin(), oneByOne.end());
     file.insert(file.end(), ICON.begin() + 22, ICON.end());
     return file;

@@ -46,7 +46,9 @@ const PressCase PRESSES[] = {
 
 class NeutralKeyTest : public ::testing::TestWithParam<PressCase> {};
 
-TEST_P(NeutralKeyTest, DoesWhatTheKeyMeans) { EXPECT_EQ(testing::actionCode(translateKey(GetParam().press)), GetParam().code); }
+TEST_P(NeutralKeyTest, DoesWhatTheKeyMeans) {
+    EXPECT_EQ(testing::actionCode(translateKey(GetParam().press)), GetParam().code);
+}
 
 INSTANTIATE_TEST_SUITE_P(KeyEvents, NeutralKeyTest, ::testing::ValuesIn(PRESSES),
                          [](const auto& info) { return std::string(info.param.name); });

@@ -51,7 +51,7 @@ INSTANTIATE_TEST_SUITE_P(Keypad, PressTest, ::testing::ValuesIn(PRESSES),
 // The middle of each drawn key (x 24c+14, y 16r+9) gives the key's label, read off the face row by row.
 TEST(KeypadTest, EveryKeyMiddleGivesItsLabel) {
     const char* const LABEL_CODES[KEYPAD_ROWS] = {"PPPP\x1b", "DHOB\b", "trm<>", "Sdef/", "~abc*",
-                                                  "|789-", "&456+", "^123=", "u0._="};
+                                                  "|789-",    "&456+",  "^123=", "u0._="};
     for (int row = 0; row < KEYPAD_ROWS; ++row) {
         for (int column = 0; column < KEYPAD_COLUMNS; ++column) {
             SCOPED_TRACE(::testing::Message() << "row " << row << " column " << column);
@@ -64,8 +64,8 @@ TEST(KeypadTest, EveryKeyMiddleGivesItsLabel) {
 using HitTestKeyTest = ShellTest;
 
 TEST_F(HitTestKeyTest, EachPressIsOneKey) {
-    pressAt(40, 90);  // 7
-    pressAt(40, 90);  // a second quick press is another 7
+    pressAt(40, 90);   // 7
+    pressAt(40, 90);   // a second quick press is another 7
     pressAt(110, 60);  // ÷
     pressAt(40, 90);
     EXPECT_EQ(calc.current, 7.0);

@@ -1,7 +1,7 @@
 #include "reference_face.h"
 
-#include <cstdio>
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <stdexcept>
 
@@ -178,8 +178,7 @@ std::string describeDifference(const Picture& expected, const Picture& actual, i
     std::string said;
     const auto say = [&](const std::string& what) { said += (said.empty() ? "" : "; ") + what; };
     const std::string wantLine = readLine(expected, scale, precision), gotLine = readLine(actual, scale, precision);
-    const std::string wantLamps = readLamps(expected, scale, precision),
-                      gotLamps = readLamps(actual, scale, precision);
+    const std::string wantLamps = readLamps(expected, scale, precision), gotLamps = readLamps(actual, scale, precision);
     const bool lampsExpected = wantLamps.find('?') == std::string::npos;
     const bool lampsShown = gotLamps.find('?') == std::string::npos;
     if (lampsExpected && lampsShown) {

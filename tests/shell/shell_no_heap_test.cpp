@@ -24,7 +24,7 @@ TEST(ShellPath, PressesPaintsAndCopiesAllocateNothing) {
               nullptr);
     // (x, y) of 7, 8, ×, 9, =, the display, BIN, the display, DEC
     const std::int16_t presses[][2] = {{40, 90}, {60, 90}, {110, 75}, {80, 90}, {110, 130},
-                                       {50, 10}, {80, 25}, {50, 10}, {10, 25}};
+                                       {50, 10}, {80, 25}, {50, 10},  {10, 25}};
     const std::size_t before = allocationCount();
     for (const auto& press : presses) {
         repaintAsked = false;

@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "window_cases.h"
-#include "x_case_driver.h"
 #include "wine_fixture.h"
+#include "x_case_driver.h"
 
 namespace {
 

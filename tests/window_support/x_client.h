@@ -1,7 +1,7 @@
 // The tests' own connection to a display, looking at a window from outside as a person's tools would: finds
 // a window by its process, reads its properties and pixels, counts the bells rung and the drawing requests
-// that reach a window and where they draw, reads the clipboard under a target with xclip, and drives the window with xdotool,
-// closing it through the window manager. It decides nothing about what is right.
+// that reach a window and where they draw, reads the clipboard under a target with xclip, and drives the window with
+// xdotool, closing it through the window manager. It decides nothing about what is right.
 #pragma once
 
 #include <X11/Xlib.h>

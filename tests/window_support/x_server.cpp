@@ -19,8 +19,8 @@ constexpr struct {
     const char* program;
     const char* package;
 } PROGRAM_PACKAGES[] = {
-    {"Xvfb", "xvfb"},       {"openbox", "openbox"},     {"xdotool", "xdotool"},          {"xclip", "xclip"},
-    {"xprop", "x11-utils"}, {"xwininfo", "x11-utils"},  {"xkill", "x11-utils"},          {"Xephyr", "xserver-xephyr"},
+    {"Xvfb", "xvfb"},       {"openbox", "openbox"},         {"xdotool", "xdotool"}, {"xclip", "xclip"},
+    {"xprop", "x11-utils"}, {"xwininfo", "x11-utils"},      {"xkill", "x11-utils"}, {"Xephyr", "xserver-xephyr"},
     {"orca", "orca"},       {"dbus-daemon", "dbus-daemon"}, {"python3", "python3"},
 };
 

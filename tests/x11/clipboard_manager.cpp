@@ -81,7 +81,8 @@ int main(int argc, char** argv) {
                 unsigned long count, after;
                 unsigned char* data = nullptr;
                 if (XGetWindowProperty(display, window, saved, 0, 1024, True, AnyPropertyType, &type, &format, &count,
-                                       &after, &data) == Success && data) {
+                                       &after, &data) == Success &&
+                    data) {
                     text.assign(reinterpret_cast<char*>(data), count);
                     ok = haveText = true;
                 }

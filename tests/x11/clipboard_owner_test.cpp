@@ -109,10 +109,10 @@ TEST_F(ClipboardOwnerTest, OwnsTheClipboardFromTheClickThatCopied) {
     type("12345");
     const Time key = lastPress();
     ASSERT_NE(key, static_cast<Time>(CurrentTime));
-    ASSERT_EQ(session->run({"xdotool", "mousemove", "--window", std::to_string(window), "40", "9", "click", "1"},
-                           DEADLINE)
-                  .code,
-              0);
+    ASSERT_EQ(
+        session->run({"xdotool", "mousemove", "--window", std::to_string(window), "40", "9", "click", "1"}, DEADLINE)
+            .code,
+        0);
     std::vector<OwnerChange> owners;
     ASSERT_TRUE(waitUntil(
         [&] {

@@ -108,8 +108,8 @@ protected:
             reference::Picture shown;
         };
         const Step steps[] = {
-            {"8", reference::withLine("              8")},  {"B", reference::withLamps(8)},
-            {"~", reference::withLamps(0xFFFFFFF7u)},         {"D", reference::withLine("  4,294,967,287")},
+            {"8", reference::withLine("              8")}, {"B", reference::withLamps(8)},
+            {"~", reference::withLamps(0xFFFFFFF7u)},      {"D", reference::withLine("  4,294,967,287")},
             {"_", reference::withLine(" -4,294,967,287")},
         };
         for (const Step& step : steps) {
@@ -170,12 +170,12 @@ TEST_F(ZifferonTest, StartsCentredWithTheBlankFace) {
 TEST_F(ZifferonTest, TellsTheWindowManagerWhatItIs) {
     startCalculator();
     const std::string properties = windowProperties();
-    for (const char* expected : {"WM_NAME(STRING) = \"Zifferon\"", "_NET_WM_NAME(UTF8_STRING) = \"Zifferon\"",
-                                 "WM_CLASS(STRING) = \"zifferon\", \"Zifferon\"",
-                                 "program specified minimum size: 125 by 147",
-                                 "program specified maximum size: 125 by 147", "Icon (32 x 32)",
-                                 "WM_PROTOCOLS(ATOM): protocols  WM_DELETE_WINDOW", "_NET_WM_ACTION_CLOSE",
-                                 "_NET_WM_ACTION_MINIMIZE", "_NET_WM_ACTION_MOVE"}) {
+    for (const char* expected :
+         {"WM_NAME(STRING) = \"Zifferon\"", "_NET_WM_NAME(UTF8_STRING) = \"Zifferon\"",
+          "WM_CLASS(STRING) = \"zifferon\", \"Zifferon\"", "program specified minimum size: 125 by 147",
+          "program specified maximum size: 125 by 147", "Icon (32 x 32)",
+          "WM_PROTOCOLS(ATOM): protocols  WM_DELETE_WINDOW", "_NET_WM_ACTION_CLOSE", "_NET_WM_ACTION_MINIMIZE",
+          "_NET_WM_ACTION_MOVE"}) {
         EXPECT_NE(properties.find(expected), std::string::npos) << expected << "\n" << properties;
     }
     const std::size_t state = properties.find("_NET_WM_STATE(ATOM) = ");
@@ -184,7 +184,8 @@ TEST_F(ZifferonTest, TellsTheWindowManagerWhatItIs) {
     const std::size_t actions = properties.find("_NET_WM_ALLOWED_ACTIONS(ATOM) = ");
     ASSERT_NE(actions, std::string::npos) << properties;
     const std::string allowed = firstLine(properties.substr(actions));
-    for (const char* forbidden : {"_NET_WM_ACTION_MAXIMIZE_HORZ", "_NET_WM_ACTION_MAXIMIZE_VERT", "_NET_WM_ACTION_RESIZE"}) {
+    for (const char* forbidden :
+         {"_NET_WM_ACTION_MAXIMIZE_HORZ", "_NET_WM_ACTION_MAXIMIZE_VERT", "_NET_WM_ACTION_RESIZE"}) {
         EXPECT_EQ(allowed.find(forbidden), std::string::npos) << allowed;
     }
     const std::size_t pid = properties.find("_NET_WM_PID(CARDINAL) = ");
@@ -379,10 +380,10 @@ TEST_F(HighDpiTest, DoubleDpiDoublesTheFaceAndClicksStillHit) {
     const std::string geometry = session->run({"xwininfo", "-id", window}, DEADLINE).out;
     EXPECT_NE(geometry.find("Width: 250\n"), std::string::npos) << geometry;
     EXPECT_NE(geometry.find("Height: 294\n"), std::string::npos) << geometry;
-    click(40, 90, 3);  // 7
-    click(60, 90, 1);  // 8
-    click(110, 89, 1);  // −
-    click(26, 122, 3);  // 1, at its cell's left edge
+    click(40, 90, 3);    // 7
+    click(60, 90, 1);    // 8
+    click(110, 89, 1);   // −
+    click(26, 122, 3);   // 1, at its cell's left edge
     click(110, 120, 1);  // =
     expectPicture(reference::scaled(reference::withLine("             77"), 2));
     expectIcons(x->cardinalProperty(windowId, "_NET_WM_ICON"), {16, 32, 48, 64});

@@ -30,7 +30,6 @@ using namespace window_support;
 // it never comes: long enough for a machine running many tests at once.
 const milliseconds DEADLINE(30000);
 
-
 // One field of /proc/<pid>/status in kB, -1 when it cannot be read.
 long statusKilobytes(pid_t pid, const std::string& field) {
     std::ifstream status("/proc/" + std::to_string(pid) + "/status");
