@@ -130,17 +130,13 @@ bool measure(Display* display, int damageEvent, const std::string& program, cons
 // The round trips of one start of program with the counter loaded: before the map, and from the map to the
 // first picture; -1 each when the counter said nothing within 10 s.
 std::pair<int, int> roundTrips(const std::string& program, const std::string& counter, Environment environment) {
-    char path[] = "/tmp/zifferon-startup-trips-XXXXXX";
-    const int fd = mkstemp(path);
-    if (fd < 0) return {-1, -1};
-    close(fd);
+    const CountedStart counted(counter);
+    if (!counted.ready()) return {-1, -1};
     environment = launchedFrom(environment);
-    environment.set.push_back("LD_PRELOAD=" + counter);
-    environment.set.push_back("ROUND_TRIPS_LOG=" + std::string(path));
+    for (const std::string& setting : counted.environment()) environment.set.push_back(setting);
     const pid_t child = spawn({program}, environment, {});
-    const RoundTripLog log = readRoundTripLog(path, milliseconds(10000));
+    const RoundTripLog log = counted.read(milliseconds(10000));
     terminate(child);
-    std::remove(path);
     const auto paint = log.stages.find("paint");
     return {log.beforeTheMap(), paint == log.stages.end() ? -1 : paint->second};
 }

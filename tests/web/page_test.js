@@ -503,7 +503,7 @@ function rebuild(part, source, text) {
 }
 const sourceOf = (part) => {
   const settings = fs.readFileSync(process.env.PAGE_SETTINGS, "utf8");
-  return new RegExp(`set\\(${part} (.*)\\)`).exec(settings)[1];
+  return new RegExp(`set\\(${part} "(.*)"\\)`).exec(settings)[1];
 };
 const cacheOf = (folderPath) => /const CACHE = "([^"]+)"/.exec(fs.readFileSync(path.join(folderPath, "sw.js"), "utf8"))[1];
 const scriptOf = (folderPath) => /<script src="([^"]+)"/.exec(fs.readFileSync(path.join(folderPath, "index.html"), "utf8"))[1];

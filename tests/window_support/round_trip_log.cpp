@@ -1,5 +1,8 @@
 #include "round_trip_log.h"
 
+#include <stdlib.h>
+
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -33,6 +36,29 @@ RoundTripLog readRoundTripLog(const std::string& path, milliseconds deadline) {
         if (words >> stage >> count) log.stages[stage] = count;
     }
     return log;
+}
+
+CountedStart::CountedStart(const std::string& counter) {
+    char folder[] = "/tmp/zifferon-round-trips-XXXXXX";
+    if (!mkdtemp(folder)) return;
+    folder_ = folder;
+    log_ = folder_ + "/log";
+    if (counter.find_first_of(" :") == std::string::npos) {
+        preload_ = counter;
+        return;
+    }
+    std::error_code failed;
+    std::filesystem::copy_file(counter, folder_ + "/round_trips.so", failed);
+    if (!failed) preload_ = folder_ + "/round_trips.so";
+}
+
+CountedStart::~CountedStart() {
+    std::error_code ignored;
+    if (!folder_.empty()) std::filesystem::remove_all(folder_, ignored);
+}
+
+std::vector<std::string> CountedStart::environment() const {
+    return {"LD_PRELOAD=" + preload_, "ROUND_TRIPS_LOG=" + log_};
 }
 
 }  // namespace zifferon::window_support

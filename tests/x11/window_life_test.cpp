@@ -344,25 +344,25 @@ struct RoundTripCase {
     int beforeTheMap;
 };
 
+void PrintTo(const RoundTripCase& row, std::ostream* out) { *out << row.name; }
+
 class RoundTripTest : public WindowLifeTest, public ::testing::WithParamInterface<RoundTripCase> {};
 
 TEST_P(RoundTripTest, StartWaitsOnlyForWhatTheMapNeeds) {
     session = std::make_unique<XSession>(GetParam().server);
     x = std::make_unique<XClient>(session->display());
     ASSERT_TRUE(x->connected());
-    char path[] = "/tmp/zifferon-round-trips-XXXXXX";
-    const int fd = mkstemp(path);
-    ASSERT_GE(fd, 0);
-    close(fd);
-    std::vector<std::string> argv = {"env", "LD_PRELOAD=" ROUND_TRIPS, "ROUND_TRIPS_LOG=" + std::string(path),
-                                     "DESKTOP_STARTUP_ID=tests-launcher_TIME1234"};
+    const CountedStart counted(ROUND_TRIPS);
+    ASSERT_TRUE(counted.ready());
+    std::vector<std::string> argv = {"env"};
+    for (const std::string& setting : counted.environment()) argv.push_back(setting);
+    argv.push_back("DESKTOP_STARTUP_ID=tests-launcher_TIME1234");
 #ifdef ZIFFERON_SANITIZED
     argv.push_back("ASAN_OPTIONS=verify_asan_link_order=0");
 #endif
     argv.push_back(ZIFFERON);
     startCalculator(argv);
-    const RoundTripLog log = readRoundTripLog(path, DEADLINE);
-    std::remove(path);
+    const RoundTripLog log = counted.read(DEADLINE);
     // Each trip's place in the program, for the message.
     std::string where;
     for (const std::string& trip : log.trips) {
