@@ -21,7 +21,6 @@
 #include <X11/extensions/XTest.h>
 #include <X11/extensions/Xdamage.h>
 #include <X11/keysym.h>
-#include <dirent.h>
 #include <poll.h>
 
 #include <algorithm>
@@ -29,12 +28,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <fstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "desktop_session.h"
+#include "process.h"
 #include "shell.h"
 #include "x_client.h"
 #include "x_server.h"
@@ -60,22 +59,6 @@ struct Options {
     std::string program, yardstick, timesPath;
     DesktopKind desktop = DesktopKind::NoBus;
 };
-
-// Nanoseconds pid's threads have run on a processor so far, or -1 when it cannot be read.
-long long processorNanoseconds(pid_t pid) {
-    const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
-    DIR* folder = opendir(tasks.c_str());
-    if (!folder) return -1;
-    long long total = 0;
-    while (const dirent* entry = readdir(folder)) {
-        if (entry->d_name[0] == '.') continue;
-        std::ifstream schedstat(tasks + "/" + entry->d_name + "/schedstat");
-        long long ran = 0;
-        if (schedstat >> ran) total += ran;
-    }
-    closedir(folder);
-    return total;
-}
 
 struct Target {
     std::string name;

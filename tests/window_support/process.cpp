@@ -1,5 +1,6 @@
 #include "process.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -141,6 +142,21 @@ std::optional<int> waitForExit(pid_t pid, milliseconds deadline) {
     std::optional<int> code;
     waitUntil([&] { return (code = reap(pid, false)).has_value(); }, deadline);
     return code;
+}
+
+long long processorNanoseconds(pid_t pid) {
+    const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+    DIR* folder = opendir(tasks.c_str());
+    if (!folder) return -1;
+    long long total = 0;
+    while (const dirent* entry = readdir(folder)) {
+        if (entry->d_name[0] == '.') continue;
+        std::ifstream schedstat(tasks + "/" + entry->d_name + "/schedstat");
+        long long ran = 0;
+        if (schedstat >> ran) total += ran;
+    }
+    closedir(folder);
+    return total;
 }
 
 bool hasEnded(pid_t pid) {

@@ -73,6 +73,9 @@ Piped spawnPiped(const std::vector<std::string>& argv, const Environment& enviro
 std::optional<int> reap(pid_t pid, bool block);
 // Waits up to the deadline for pid to end; its exit code, or nothing while it still runs.
 std::optional<int> waitForExit(pid_t pid, milliseconds deadline);
+// Nanoseconds pid's threads have run on a processor so far, all together (/proc/PID/task/*/schedstat),
+// or -1 when they cannot be read.
+long long processorNanoseconds(pid_t pid);
 // True once pid has ended, reaped or not (a zombie waiting to be reaped has ended).
 bool hasEnded(pid_t pid);
 // Ends pid if it still runs: SIGCONT and SIGTERM, then SIGKILL after a second. Reaps it.

@@ -13,7 +13,6 @@
 // After GoogleTest, whose names X's macros (None) would replace.
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
-#include <dirent.h>
 #include <signal.h>
 #include <time.h>
 
@@ -27,6 +26,7 @@
 #include <string>
 
 #include "atspi_session.h"
+#include "process.h"
 #include "x_client.h"
 
 namespace zifferon::atspi {
@@ -40,22 +40,6 @@ bool withOrca = true, countCalls = false, orcaDebug = true;
 // --attach "COMMAND ARGS": a tool run on the program while the keys are typed ("perf record -g -p {pid}",
 // "strace -c -f -p {pid}"), {pid} being the program's; it is interrupted after the last key.
 std::string attach;
-
-// Nanoseconds the process has run on a CPU, all its threads together.
-long long cpuNanoseconds(pid_t pid) {
-    long long total = 0;
-    const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
-    DIR* folder = opendir(tasks.c_str());
-    if (!folder) return -1;
-    while (const dirent* entry = readdir(folder)) {
-        if (entry->d_name[0] == '.') continue;
-        std::ifstream schedstat(tasks + "/" + entry->d_name + "/schedstat");
-        long long ran = 0;
-        if (schedstat >> ran) total += ran;
-    }
-    closedir(folder);
-    return total;
-}
 
 void pause(int milliseconds) {
     const timespec span = {milliseconds / 1000, (milliseconds % 1000) * 1'000'000L};
@@ -125,7 +109,7 @@ TEST(OrcaProbe, CpuPerKey) {
         tool = window_support::spawn(argv, {}, streams);
         pause(1000);
     }
-    const long long start = cpuNanoseconds(pid);
+    const long long start = window_support::processorNanoseconds(pid);
     for (int i = 0; i + 1 < keys; ++i) {
         if (clearEvery > 0) {
             typeKey((i + 1) % clearEvery == 0 ? escape : XKeysymToKeycode(display, XK_1 + i % 9));
@@ -137,7 +121,7 @@ TEST(OrcaProbe, CpuPerKey) {
     typeKey(escape);
     if (withOrca && orcaDebug) session.waitForSpeech("blank");
     pause(withOrca && !orcaDebug ? 3000 : 1000);
-    const long long ran = cpuNanoseconds(pid) - start;
+    const long long ran = window_support::processorNanoseconds(pid) - start;
     if (tool > 0) {
         kill(tool, SIGINT);
         window_support::waitForExit(tool, milliseconds(30000));
