@@ -515,10 +515,13 @@ async function ownDeploy(from) {
   const own = await serve(work);
   return { own, work, remove: async () => { await own.stop(); fs.rmSync(work, { recursive: true, force: true }); } };
 }
-// Waits until the page's worker has taken version cache over and dropped the others.
+// Waits until the page's worker has taken version cache over and dropped the others. The cache is there
+// as soon as an installing worker begins to fill it, and until that worker is active and controls the page
+// a load goes to the network.
 const cachesBecome = (page, cache) => page.waitForFunction(async (c) => {
   try {
-    return JSON.stringify(await caches.keys()) === JSON.stringify([c]);
+    const worker = navigator.serviceWorker.controller;
+    return worker !== null && worker.state === "activated" && JSON.stringify(await caches.keys()) === JSON.stringify([c]);
   } catch (e) {
     return false;  // the document is being replaced
   }
