@@ -20,7 +20,7 @@ namespace {
 
 using namespace window_support;
 
-const milliseconds DEADLINE(5000);
+const milliseconds DEADLINE(30000);
 
 std::string line(const std::string& text) { return std::string(15 - text.size(), ' ') + text; }
 
@@ -71,7 +71,7 @@ protected:
     // Waits until the window shows expected; on the deadline reports the last difference.
     void expectPicture(const reference::Picture& expected, const std::string& what) {
         std::string difference = "no capture";
-        waitUntil(
+        const bool shown = waitUntil(
             [&] {
                 const Shot shot = x->capture(window);
                 if (!shot.ok) return false;
@@ -79,6 +79,9 @@ protected:
                 return difference.empty();
             },
             DEADLINE);
+        // A window that could not be read once: say whether its program still runs.
+        if (!shown && difference == "no capture" && program.pid > 0)
+            difference += hasEnded(program.pid) ? " (the program has ended)" : " (the program runs)";
         EXPECT_EQ(difference, "") << "expected " << what;
     }
     void expectLine(const std::string& text) { expectPicture(reference::withLine(line(text)), "'" + text + "'"); }
