@@ -103,6 +103,11 @@ struct Bus {
     int watchCount = 0;
 };
 Bus session, access;  // the session bus (only to learn whether accessibility is wanted), the accessibility bus
+// What the loop's last poll found on the two buses' sockets, until the turn after it has used it.
+struct {
+    pollfd fds[2];
+    bool valid = false;
+} lastPoll;
 
 dbus_bool_t addWatch(DBusWatch* watch, void* data) {
     Bus& bus = *static_cast<Bus*>(data);
@@ -160,19 +165,29 @@ void handleReady(Bus& bus, short revents) {
 }
 
 // Reads and writes what the buses' sockets allow now, without waiting: one poll for both, since every call
-// a screen reader makes is a turn of the loop.
+// a screen reader makes is a turn of the loop. Where known holds what the loop's poll found on each bus's
+// socket, asked for the same events, that is used instead: a key's turn then costs no look at a bus that
+// has nothing to say.
 template <std::size_t N>
-void handleWatches(Bus* const (&buses)[N]) {
+void handleWatches(Bus* const (&buses)[N], const pollfd* known = nullptr) {
     pollfd sockets[N];
     DBusConnection* polled[N];
     nfds_t count = 0;
-    bool any = false;
+    bool any = false, unknown = false;
     for (Bus* bus : buses) {
         sockets[count] = watchedSocket(*bus);
-        any = any || sockets[count].fd >= 0;
+        if (sockets[count].fd >= 0) {
+            any = true;
+            if (known && known[count].fd == sockets[count].fd && known[count].events == sockets[count].events) {
+                sockets[count].revents = known[count].revents;
+            } else {
+                unknown = true;
+            }
+        }
         polled[count++] = bus->connection;
     }
-    if (!any || poll(sockets, count, 0) <= 0) return;
+    if (!any) return;
+    if (unknown && poll(sockets, count, 0) <= 0) return;
     count = 0;
     for (Bus* bus : buses) {
         // Handling one bus may have closed the other.
@@ -650,7 +665,25 @@ void addressFound(DBusPendingCall* pending, void*) {
     if (reply) dbus->dbus_message_unref(reply);
 }
 
+// From the first join on, the window's focus and whether it is shown are followed for the screen reader.
+// Not before: where no screen reader is wanted, a change of focus costs the program nothing.
+void watchWindow() {
+    static bool watching = false;
+    if (watching) return;
+    watching = true;
+    XWindowAttributes attributes;
+    if (XGetWindowAttributes(tree.display, tree.window, &attributes)) {
+        XSelectInput(tree.display, tree.window, attributes.your_event_mask | FocusChangeMask);
+        tree.shown = attributes.map_state == IsViewable;
+    }
+    Window focus = None;
+    int revert = 0;
+    XGetInputFocus(tree.display, &focus, &revert);
+    tree.focused = focus == tree.window;
+}
+
 void join() {
+    watchWindow();
     accessLost = false;
     if (explicitAddress[0]) {
         stage = startConnecting(access, explicitAddress) ? Stage::Connecting : Stage::Off;
@@ -837,15 +870,6 @@ void startAtspiBridge(Display* display, Window window, int scale) {
     tree.display = display;
     tree.window = window;
     tree.scale = scale;
-    XWindowAttributes attributes;
-    if (XGetWindowAttributes(display, window, &attributes)) {
-        XSelectInput(display, window, attributes.your_event_mask | FocusChangeMask);
-        tree.shown = attributes.map_state == IsViewable;
-    }
-    Window focus = None;
-    int revert = 0;
-    XGetInputFocus(display, &focus, &revert);
-    tree.focused = focus == window;
     if (explicitAddress[0]) {
         join();
     } else if (!startConnecting(session, sessionAddress)) {
@@ -913,6 +937,13 @@ void atspiAnnounce() {
     }
 }
 
+void atspiPolled(const pollfd* fds) {
+    if (!dbus) return;
+    lastPoll.fds[0] = fds[0];
+    lastPoll.fds[1] = fds[1];
+    lastPoll.valid = true;
+}
+
 int serviceAtspiBridge(pollfd* fds) {
     for (int i = 0; i < ATSPI_POLL_COUNT; ++i) fds[i] = {-1, 0, 0};
     if (!dbus) return -1;
@@ -938,7 +969,8 @@ int serviceAtspiBridge(pollfd* fds) {
     }
     // Reading and writing never wait here; libdbus may have read messages while writing, so what is queued is
     // dispatched whether or not the socket is readable now, unless the bus is not taking the answers.
-    handleWatches({&session, &access});
+    handleWatches({&session, &access}, lastPoll.valid ? lastPoll.fds : nullptr);
+    lastPoll.valid = false;
     for (Bus* bus : {&session, &access}) {
         if (!bus->connection) continue;
         for (int budget = DISPATCH_BUDGET; budget > 0 && !congested(*bus) && tree.pressedKey < 0; --budget) {

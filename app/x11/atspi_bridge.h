@@ -37,6 +37,9 @@ inline constexpr int ATSPI_POLL_COUNT = 3;
 // the descriptors to poll (fd -1 where there is none); returns the longest the poll may sleep, in
 // milliseconds, -1 for no limit.
 int serviceAtspiBridge(pollfd* fds);
+// After that poll: what it found on those descriptors, so that the next turn reads and writes the sockets
+// without looking at them again. A turn that did not follow a poll looks for itself.
+void atspiPolled(const pollfd* fds);
 // Leaves the buses at the close.
 void stopAtspiBridge();
 

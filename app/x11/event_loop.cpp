@@ -180,6 +180,7 @@ bool runLoop() {
         poll(ready, 2 + ATSPI_POLL_COUNT,
              busWait < 0 ? pasteWait : (pasteWait < 0 ? busWait : std::min(busWait, pasteWait)));
         xReadable = ready[0].revents != 0;
+        atspiPolled(ready + 2);
     }
     return windowDestroyed;
 }

@@ -281,19 +281,29 @@ std::vector<std::string> busConnections(AtspiSession& session, pid_t pid) {
     return connected.value("connections", std::vector<std::string>{"no answer"});
 }
 
+// Whether any client of the display has asked for window's focus changes (this test's own connection does
+// not).
+bool focusFollowed(XClient& x, Window window) {
+    XWindowAttributes attributes{};
+    return XGetWindowAttributes(x.raw(), window, &attributes) && (attributes.all_event_masks & FocusChangeMask);
+}
+
 // With a session bus whose org.a11y.Status asks for nothing, the program joins no accessibility bus (the
-// launcher's bus has no connection of it) and so nothing of the bridge runs on a key; turning IsEnabled on
-// makes it join and register, turning it off makes it leave.
+// launcher's bus has no connection of it) and does not follow its window's focus, so nothing of the bridge
+// runs on a key or a change of focus; turning IsEnabled on makes it join and register, turning it off makes
+// it leave.
 TEST_F(AtspiTest, TheAccessibilityStatusTurnsTheBridgeOnAndOff) {
     SessionOptions options;
     options.accessibilityEnabled = false;
     start(options);
     typeAndWaitForPaint("7");
     EXPECT_EQ(busConnections(*session, pid), std::vector<std::string>{});
+    EXPECT_FALSE(focusFollowed(*x, window));
     ASSERT_TRUE(session->setAccessibilityEnabled(true));
     const json tree = parsed(session->client({"walk"}));
     EXPECT_EQ(tree["children"][0]["name"], "7");
     EXPECT_EQ(busConnections(*session, pid).size(), 1u);
+    EXPECT_TRUE(focusFollowed(*x, window));
     ASSERT_TRUE(session->setAccessibilityEnabled(false));
     EXPECT_TRUE(window_support::waitUntil([&] { return busConnections(*session, pid).empty(); }, LAST_RESORT));
     expectWorkingCalculator(*x, window);
