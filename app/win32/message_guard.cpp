@@ -8,18 +8,20 @@ namespace {
 
 HWND screened = nullptr;
 HHOOK hook = nullptr;
+int modalDepth = 0;  // modal loops running, one inside the other
 
-// Called for every message a GetMessage or PeekMessage of this thread takes from the queue, whichever loop
-// asked; never for a sent message.
-LRESULT CALLBACK screenQueued(int code, WPARAM removal, LPARAM lParam) {
-    if (code == HC_ACTION && lParam) {
-        auto* queued = reinterpret_cast<MSG*>(lParam);
-        if (queued->hwnd == screened && onlyEverSent(queued->message, queued->lParam)) {
-            queued->message = WM_NULL;
-            queued->wParam = 0;
-            queued->lParam = 0;
-        }
+void screen(MSG& queued) {
+    if (queued.hwnd == screened && onlyEverSent(queued.message, queued.lParam)) {
+        queued.message = WM_NULL;
+        queued.wParam = 0;
+        queued.lParam = 0;
     }
+}
+
+// While a modal loop runs: called for every message a GetMessage or PeekMessage of this thread takes from
+// the queue, whichever loop asked; never for a sent message.
+LRESULT CALLBACK screenInModalLoop(int code, WPARAM removal, LPARAM lParam) {
+    if (code == HC_ACTION && lParam) screen(*reinterpret_cast<MSG*>(lParam));
     return CallNextHookEx(hook, code, removal, lParam);
 }
 
@@ -36,8 +38,22 @@ bool inOneRegion(const void* address, std::size_t size, DWORD allowed) {
 
 bool screenPostedMessages(HWND window) {
     screened = window;
-    if (!hook) hook = SetWindowsHookExA(WH_GETMESSAGE, screenQueued, nullptr, GetCurrentThreadId());
-    return hook != nullptr;
+    return true;
+}
+
+void screenQueued(MSG& message) { screen(message); }
+
+void modalLoop(bool begins) {
+    if (begins) {
+        // A hook that cannot be set leaves this one loop to the window procedure's own checks (pointers
+        // checked, WM_GETDPISCALEDSIZE and WM_DPICHANGED only from this thread).
+        if (modalDepth++ == 0 && !hook) {
+            hook = SetWindowsHookExA(WH_GETMESSAGE, screenInModalLoop, nullptr, GetCurrentThreadId());
+        }
+    } else if (modalDepth > 0 && --modalDepth == 0 && hook) {
+        UnhookWindowsHookEx(hook);
+        hook = nullptr;
+    }
 }
 
 bool onlyEverSent(UINT message, LPARAM lParam) {
@@ -57,7 +73,12 @@ bool onlyEverSent(UINT message, LPARAM lParam) {
     case WM_DESTROY:
     case WM_NCDESTROY:
     case WM_SETFOCUS:
-    case WM_KILLFOCUS: return true;
+    case WM_KILLFOCUS:
+    // A modal loop's begin and end: a posted end must not take the screen away while the loop runs.
+    case WM_ENTERSIZEMOVE:
+    case WM_EXITSIZEMOVE:
+    case WM_ENTERMENULOOP:
+    case WM_EXITMENULOOP: return true;
     // The window sets no timer with a procedure of its own: a timer message naming one names code to run.
     case WM_TIMER: return lParam != 0;
     default: return false;

@@ -13,9 +13,19 @@
 
 namespace zifferon {
 
-// From now on every message the calling thread takes from its queue for window is screened: a posted copy
-// of a message the system only ever sends becomes WM_NULL. False when the screen cannot be set up.
+// From now on the messages the calling thread takes from its queue for window are screened: a posted copy
+// of a message the system only ever sends becomes WM_NULL. Our own loop hands each message to
+// screenQueued; a modal loop of the system's is screened by a hook, set only while one runs (modalLoop),
+// since a message hook costs every message of the thread a trip through it (under Wine, through the
+// wineserver: a third of a millisecond a key). False when the screen cannot be set up.
 bool screenPostedMessages(HWND window);
+
+// What our message loop calls for each message it took, before translating and dispatching it.
+void screenQueued(MSG& message);
+
+// The window procedure's part: a modal loop of the system's (a move or size, a menu) begins (true) or ends
+// (false), as WM_ENTERSIZEMOVE, WM_ENTERMENULOOP and their ends say. The hook is set for the outermost.
+void modalLoop(bool begins);
 
 // Whether a message with this number (and lParam) is one the system only ever sends to a window, so that
 // a copy of it in the queue is another program's invention: WM_GETOBJECT, WM_DESTROY, WM_GETDPISCALEDSIZE.

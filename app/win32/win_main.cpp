@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "message_guard.h"
 #include "shell.h"
 #include "window.h"
 
@@ -52,7 +53,8 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand) {
     MSG message;
     // GetMessage's -1 (an error) ends the loop as the quit message does, rather than spinning.
     while (GetMessageA(&message, nullptr, 0, 0) > 0) {
-        TranslateMessage(&message);  // key presses give WM_CHAR
+        zifferon::screenQueued(message);  // a posted copy of what only the system sends becomes WM_NULL
+        TranslateMessage(&message);       // key presses give WM_CHAR
         DispatchMessageA(&message);
     }
     return static_cast<int>(message.wParam);

@@ -328,6 +328,9 @@ namespace {
 //   WM_SYSCOMMAND               the system menu's commands, Size and Maximize refused
 //   PASTE_READ_DONE, WM_TIMER   end a paste: the first only once its reading thread is done, the second only
 //                               once the paste's time is up (clipboard_keys.cpp)
+//   WM_ENTERSIZEMOVE, WM_EXITSIZEMOVE, WM_ENTERMENULOOP, WM_EXITMENULOOP
+//                               set and remove the message screen of the system's modal loops; posted,
+//                               nothing
 //   the messages message_guard.h lists (WM_DESTROY, WM_GETOBJECT, WM_SETFOCUS and those with pointers)
 //                               nothing when posted; WM_GETDPISCALEDSIZE and WM_DPICHANGED are taken only
 //                               from this thread, as the system sends them while it moves the window, and
@@ -336,6 +339,10 @@ LRESULT handleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (LRESULT answer = 0; answerAccessibility(window, message, wParam, lParam, answer)) return answer;
     switch (message) {
     case WM_DESTROY: PostQuitMessage(0); break;
+    case WM_ENTERSIZEMOVE:
+    case WM_ENTERMENULOOP: modalLoop(true); break;
+    case WM_EXITSIZEMOVE:
+    case WM_EXITMENULOOP: modalLoop(false); break;
     case WM_PAINT: return paintClientArea();
     case WM_ERASEBKGND:
         return 1;  // every paint covers the whole client area itself; the class's white would only flash
