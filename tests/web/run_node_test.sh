@@ -27,4 +27,5 @@ if [ -z "$program" ] || [ ! -x "$program" ]; then
   echo "skipped: $browser is not installed (tools/install-deps installs it)"
   exit 77
 fi
-exec "$node" --test --test-reporter=spec "$script"
+# Each test reported in TAP, whose lines the test log keeps as they come.
+exec "$node" --test --test-reporter=tap "$script"
